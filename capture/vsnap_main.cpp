@@ -1,0 +1,7 @@
+#include "platform/console.h"
+#include "platform/program.h"
+
+int program_main(int, char**) {
+    pc::console_line("*                      Torvanelworks VSNAP Ver 0.6");
+    return 0;
+}

@@ -1,0 +1,58 @@
+# Real-mode DOS programs with the host's g++: -m16 code, our own start-up,
+# linked by ld with a script that lays out the MZ header and the segment.
+find_program(DOS_LD ld REQUIRED)
+find_program(DOS_OBJCOPY objcopy REQUIRED)
+
+set(DOS_CXX ${CMAKE_CXX_COMPILER})
+set(DOS_COMMON_FLAGS
+    -m16 -march=i386 -Os -ffreestanding -nostdlib -fno-pic -fno-pie
+    -fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-asynchronous-unwind-tables
+    -fno-stack-protector -fno-tree-loop-distribute-patterns -fno-common
+    -fexec-charset=CP932 -std=gnu++17 -Wall -Wextra
+    -DVSNAP_DOS -I${CMAKE_SOURCE_DIR})
+# Code that runs inside copies of the resident image: no jump tables (they
+# are read through DS), and a report of its stack use.
+set(DOS_RESIDENT_FLAGS -fno-jump-tables -fstack-usage)
+
+# dos_objects(<out-var> RESIDENT? <sources...>)
+function(dos_objects out_var)
+    set(flags ${DOS_COMMON_FLAGS})
+    set(sources ${ARGN})
+    if(sources AND "${ARGV1}" STREQUAL "RESIDENT")
+        list(REMOVE_AT sources 0)
+        list(APPEND flags ${DOS_RESIDENT_FLAGS})
+    endif()
+    set(objects)
+    foreach(src IN LISTS sources)
+        file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/${src})
+        set(obj ${CMAKE_BINARY_DIR}/dos/obj/${rel}.o)
+        get_filename_component(obj_dir ${obj} DIRECTORY)
+        add_custom_command(
+            OUTPUT ${obj}
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${obj_dir}
+            COMMAND ${DOS_CXX} ${flags} -MD -MF ${obj}.d -c ${CMAKE_SOURCE_DIR}/${src} -o ${obj}
+            DEPENDS ${CMAKE_SOURCE_DIR}/${src}
+            DEPFILE ${obj}.d
+            COMMENT "DOS ${src}"
+            VERBATIM)
+        list(APPEND objects ${obj})
+    endforeach()
+    set(${out_var} ${objects} PARENT_SCOPE)
+endfunction()
+
+# add_dos_program(<NAME> <linker-script> <objects...>): build/dos/<NAME>.EXE
+# The outputs gather in DOS_OUTPUTS, built by the one target dos_programs,
+# so that no custom command belongs to two targets.
+function(add_dos_program name script)
+    set(elf ${CMAKE_BINARY_DIR}/dos/${name}.elf)
+    set(exe ${CMAKE_BINARY_DIR}/dos/${name}.EXE)
+    add_custom_command(
+        OUTPUT ${exe} ${elf}
+        COMMAND ${DOS_LD} -m elf_i386 -q -z noexecstack --no-warn-rwx-segments -T ${CMAKE_SOURCE_DIR}/${script} -Map ${CMAKE_BINARY_DIR}/dos/${name}.map
+                -o ${elf} ${ARGN}
+        COMMAND ${DOS_OBJCOPY} -O binary ${elf} ${exe}
+        DEPENDS ${ARGN} ${CMAKE_SOURCE_DIR}/${script}
+        COMMENT "Linking ${name}.EXE"
+        VERBATIM)
+    set_property(GLOBAL APPEND PROPERTY DOS_OUTPUTS ${exe})
+endfunction()

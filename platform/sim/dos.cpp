@@ -1,0 +1,118 @@
+#include "platform/sim/dos.h"
+
+#include <cstring>
+
+
+namespace sim {
+
+namespace {
+
+void set_carry(pc::Regs& r, uint16_t error) {
+    r.flags |= pc::flag_carry;
+    r.ax = error;
+}
+void clear_carry(pc::Regs& r) { r.flags &= static_cast<uint16_t>(~pc::flag_carry); }
+
+}  // namespace
+
+bool Dos::interrupt(uint8_t number, pc::Regs& r) {
+    if (number != 0x21) return false;
+    Machine& m = machine();
+    switch (pc::hi(r.ax)) {
+    case 0x19:
+        r.ax = static_cast<uint16_t>((r.ax & 0xFF00) | current_drive);
+        return true;
+    case 0x30:
+        r.ax = static_cast<uint16_t>(minor << 8 | major);
+        return true;
+    case 0x33:
+        if (pc::lo(r.ax) != 0x06) return false;
+        if (!true_version_call) {
+            r.ax = static_cast<uint16_t>((r.ax & 0xFF00) | 0xFF);
+            return true;
+        }
+        r.bx = static_cast<uint16_t>(minor << 8 | major);
+        clear_carry(r);
+        return true;
+    case 0x47: {
+        uint8_t drive = pc::lo(r.dx) ? static_cast<uint8_t>(pc::lo(r.dx) - 1) : current_drive;
+        if (directory_unreadable || drive != current_drive) {
+            set_carry(r, 0x0F);
+            return true;
+        }
+        m.write_bytes(r.ds, r.si, current_directory.c_str(), current_directory.size() + 1);
+        clear_carry(r);
+        return true;
+    }
+    case 0x40:
+        if (r.bx == 1 || r.bx == 2) {
+            for (uint16_t i = 0; i < r.cx; ++i) m.console += static_cast<char>(m.read8(r.ds, static_cast<uint16_t>(r.dx + i)));
+            r.ax = r.cx;
+            clear_carry(r);
+            return true;
+        }
+        return false;
+    case 0x4C:
+        throw ProgramExit{pc::lo(r.ax), false, 0};
+    case 0x31:
+        throw ProgramExit{pc::lo(r.ax), true, r.dx};
+    default:
+        return false;
+    }
+}
+
+void write_mcb(uint16_t header, char type, uint16_t owner, uint16_t size, const char* name) {
+    Machine& m = machine();
+    m.at(header, 0) = static_cast<uint8_t>(type);
+    m.write16(header, 1, owner);
+    m.write16(header, 3, size);
+    for (int i = 0; i < 8; ++i) m.at(header, static_cast<uint16_t>(8 + i)) = 0;
+    if (name) {
+        size_t n = std::strlen(name);
+        std::memcpy(&m.at(header, 8), name, n < 8 ? n : 8);
+    }
+}
+
+void load_program(const ProgramSetup& s) {
+    Machine& m = machine();
+    m.forget_program_buffers();
+    m.console.clear();
+    m.interrupts_enabled = true;
+
+    // DOS's block, then the environment, then the program, then free memory.
+    uint16_t env_header = static_cast<uint16_t>(s.psp - 0x11);
+    uint16_t program_header = static_cast<uint16_t>(s.psp - 1);
+    write_mcb(first_mcb, 'M', 0x0008, static_cast<uint16_t>(env_header - first_mcb - 1), "SC");
+    write_mcb(env_header, 'M', s.psp, 0x0F, nullptr);
+    std::string name = s.file_name.substr(0, 8);
+    write_mcb(program_header, 'M', s.psp, s.paragraphs, name.c_str());
+    uint16_t free_header = static_cast<uint16_t>(s.psp + s.paragraphs);
+    write_mcb(free_header, 'Z', 0, static_cast<uint16_t>(conventional_top - free_header - 1), nullptr);
+    m.write16(list_of_lists_seg, static_cast<uint16_t>(list_of_lists_off - 2), first_mcb);
+
+    // Environment: one variable, the end, the string count and the path.
+    uint16_t env = static_cast<uint16_t>(env_header + 1);
+    const char env_text[] = "PATH=C:\\\0\0\1\0C:\\VSNAP.EXE";
+    m.write_bytes(env, 0, env_text, sizeof env_text);
+
+    // Program segment prefix.
+    std::memset(&m.at(s.psp, 0), 0, 0x100);
+    m.at(s.psp, 0) = 0xCD;
+    m.at(s.psp, 1) = 0x20;
+    m.write16(s.psp, 2, static_cast<uint16_t>(s.psp + s.paragraphs));
+    m.write16(s.psp, 0x2C, env);
+    size_t n = s.tail.size() < 127 ? s.tail.size() : 127;
+    m.at(s.psp, 0x80) = static_cast<uint8_t>(n);
+    std::memcpy(&m.at(s.psp, 0x81), s.tail.data(), n);
+    m.at(s.psp, static_cast<uint16_t>(0x81 + n)) = '\r';
+
+    m.psp = s.psp;
+    m.cs = m.ds = static_cast<uint16_t>(s.psp + 0x10);
+}
+
+Dos& boot() {
+    Machine& m = reset();
+    return m.add<Dos>();
+}
+
+}  // namespace sim

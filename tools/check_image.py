@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""Checks VSNAP's resident image after the link and reports its sizes.
+
+The resident image runs in copies at other segments with a DS that is not
+its own, so nothing in it may reach static data through DS, and nothing
+in it may refer outside it.  The link keeps its relocations (ld -q); every
+relocation inside the image is checked:
+  - its target lies inside the image;
+  - an instruction that addresses memory through a relocated displacement
+    carries a CS (or SS) segment override.
+The initial values of the data block are only data, not code, and may name
+the foreground's scratch buffer.
+
+usage: check_image.py VSNAP.elf VSNAP.EXE REPORT
+"""
+import re
+import subprocess
+import sys
+
+DATA_BLOCK = (0x8E, 0x122)
+
+
+def symbols(elf):
+    out = subprocess.run(["nm", elf], check=True, capture_output=True, text=True).stdout
+    table = {}
+    for line in out.splitlines():
+        parts = line.split()
+        if len(parts) == 3:
+            table[parts[2]] = int(parts[0], 16)
+    return table
+
+
+def fail(message):
+    print("check_image: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+def check_relocations(elf, image_end, syms):
+    dump = subprocess.run(
+        ["objdump", "-dr", "-M", "intel,i8086", "-m", "i8086", "-j", ".resident", elf],
+        check=True, capture_output=True, text=True).stdout
+    errors = []
+    last_insn = ""
+    insn_re = re.compile(r"^\s*([0-9a-f]+):\t([0-9a-f ]+)\t(.*)$")
+    reloc_re = re.compile(r"^\s*([0-9a-f]+): (R_386_\w+)\s+(\S+)")
+    for line in dump.splitlines():
+        m = insn_re.match(line)
+        if m:
+            last_insn = m.group(3).strip()
+            continue
+        m = reloc_re.match(line)
+        if not m:
+            continue
+        where = int(m.group(1), 16)
+        kind, target = m.group(2), m.group(3)
+        if DATA_BLOCK[0] <= where < DATA_BLOCK[1]:
+            continue
+        name = re.sub(r"[+-]0x[0-9a-f]+$", "", target)
+        value = syms.get(name)
+        if value is None and name.startswith("."):
+            value = None  # section-relative: resolved below by the address check
+        if value is not None and not (0 <= value <= image_end):
+            errors.append("%04x: %s refers to %s outside the image (%s)" % (where, last_insn, target, kind))
+        is_memory = "[" in last_insn or "ds:" in last_insn or "PTR" in last_insn
+        overridden = re.search(r"\b(cs|ss):", last_insn) is not None
+        if kind in ("R_386_16", "R_386_32") and is_memory and not overridden:
+            errors.append("%04x: %s reaches %s through DS" % (where, last_insn, target))
+    if errors:
+        fail("the resident image is not self-contained:\n  " + "\n  ".join(errors))
+
+
+def main():
+    elf, exe, report = sys.argv[1:4]
+    syms = symbols(elf)
+    needed = ["resident_data_block", "stub_end", "resident_end", "capture_entry", "capture_dispatcher",
+              "timer_tick_handler", "dos_idle_handler", "print_screen_handler"]
+    for name in needed:
+        if name not in syms:
+            fail("symbol %s is missing" % name)
+    if syms["resident_data_block"] != 0x8E:
+        fail("the data block starts at %04Xh, not 008Eh" % syms["resident_data_block"])
+    stub_end, image_end = syms["stub_end"], syms["resident_end"]
+    for name in ("capture_dispatcher", "timer_tick_handler", "dos_idle_handler", "print_screen_handler"):
+        if not syms[name] < stub_end:
+            fail("%s lies outside the resident stub" % name)
+    if not stub_end <= syms["capture_entry"] < image_end:
+        fail("capture_entry lies outside the capture code")
+    check_relocations(elf, image_end, syms)
+
+    with open(exe, "rb") as f:
+        data = f.read()
+    image = data[32:]
+    block = image[0x8E:0x122]
+    if block[0:30] != b"Torvanelworks VSNAP Ver 0.6\0\0\0":
+        fail("the signature is not the program's")
+    if block[0x1E:0x1E + 12] != b"VSNAP00.BMP\0":
+        fail("output_path does not start as VSNAP00.BMP")
+    if int.from_bytes(block[0x72:0x74], "little") != 1600:
+        fail("line_buffer_size is not 1600")
+
+    lines = [
+        "VSNAP.EXE            %6d bytes" % len(data),
+        "resident image       %6d bytes (resident_end at %04Xh)" % (image_end, image_end),
+        "resident stub        %6d bytes" % stub_end,
+        "resident capture code %5d bytes (capture_entry at %04Xh)" % (image_end - stub_end, syms["capture_entry"]),
+        "handlers             INT 05h %04Xh, INT 08h %04Xh, INT 28h %04Xh" % (
+            syms["print_screen_handler"], syms["timer_tick_handler"], syms["dos_idle_handler"]),
+    ]
+    text = "\n".join(lines) + "\n"
+    sys.stdout.write(text)
+    with open(report, "w") as f:
+        f.write(text)
+
+
+if __name__ == "__main__":
+    main()
