@@ -33,6 +33,29 @@ std::string Machine::read_text(uint16_t seg, uint16_t off) const {
     return s;
 }
 
+namespace {
+bool in_device_window(uint32_t a) { return a >= 0xA0000 && a < 0xC0000; }
+}  // namespace
+
+uint8_t Machine::load8(uint16_t seg, uint16_t off) {
+    uint32_t a = linear(seg, off);
+    if (in_device_window(a)) {
+        uint8_t v;
+        for (auto& d : devices_)
+            if (d->memory_read(a, v)) return v;
+    }
+    return memory[a];
+}
+
+void Machine::store8(uint16_t seg, uint16_t off, uint8_t value) {
+    uint32_t a = linear(seg, off);
+    if (in_device_window(a)) {
+        for (auto& d : devices_)
+            if (d->memory_write(a, value)) return;
+    }
+    memory[a] = value;
+}
+
 uint8_t Machine::port_in(uint16_t port) {
     tick();
     uint8_t v = 0xFF;
@@ -97,13 +120,18 @@ namespace pc {
 
 using sim::machine;
 
-uint8_t peek8(uint16_t seg, uint16_t off) { return machine().read8(seg, off); }
-uint16_t peek16(uint16_t seg, uint16_t off) { return machine().read16(seg, off); }
+uint8_t peek8(uint16_t seg, uint16_t off) { return machine().load8(seg, off); }
+uint16_t peek16(uint16_t seg, uint16_t off) {
+    return static_cast<uint16_t>(peek8(seg, off) | peek8(seg, static_cast<uint16_t>(off + 1)) << 8);
+}
 uint32_t peek32(uint16_t seg, uint16_t off) {
     return peek16(seg, off) | uint32_t(peek16(seg, static_cast<uint16_t>(off + 2))) << 16;
 }
-void poke8(uint16_t seg, uint16_t off, uint8_t v) { machine().at(seg, off) = v; }
-void poke16(uint16_t seg, uint16_t off, uint16_t v) { machine().write16(seg, off, v); }
+void poke8(uint16_t seg, uint16_t off, uint8_t v) { machine().store8(seg, off, v); }
+void poke16(uint16_t seg, uint16_t off, uint16_t v) {
+    poke8(seg, off, static_cast<uint8_t>(v));
+    poke8(seg, static_cast<uint16_t>(off + 1), static_cast<uint8_t>(v >> 8));
+}
 void poke32(uint16_t seg, uint16_t off, uint32_t v) {
     poke16(seg, off, static_cast<uint16_t>(v));
     poke16(seg, static_cast<uint16_t>(off + 2), static_cast<uint16_t>(v >> 16));

@@ -23,6 +23,10 @@ struct Device {
     virtual bool port_in(uint16_t /*port*/, uint8_t& /*value*/) { return false; }
     virtual bool port_out(uint16_t /*port*/, uint8_t /*value*/) { return false; }
     virtual bool interrupt(uint8_t /*number*/, pc::Regs& /*r*/) { return false; }
+    // Memory-mapped devices (the VGA window at A0000h) answer accesses to
+    // their addresses; everything else is plain memory.
+    virtual bool memory_read(uint32_t /*address*/, uint8_t& /*value*/) { return false; }
+    virtual bool memory_write(uint32_t /*address*/, uint8_t /*value*/) { return false; }
     // Called once per port access or interrupt, so time can pass.
     virtual void tick() {}
 };
@@ -63,6 +67,11 @@ public:
             if (auto* p = dynamic_cast<T*>(d.get())) return p;
         return nullptr;
     }
+
+    // Accesses made by the program (pc::peek and friends): they reach
+    // memory-mapped devices.  at() and read8() are the raw memory, for tests.
+    uint8_t load8(uint16_t seg, uint16_t off);
+    void store8(uint16_t seg, uint16_t off, uint8_t value);
 
     uint8_t port_in(uint16_t port);
     void port_out(uint16_t port, uint8_t value);
