@@ -1,7 +1,60 @@
+// VUEX: shows a 2- or 16-colour BMP file on the VGA screen until a key is
+// pressed (VUEX file.bmp), or prints its header (VUEX file.bmp d).
 #include "platform/console.h"
+#include "platform/pc.h"
 #include "platform/program.h"
+#include "viewer/display.h"
+#include "viewer/header.h"
 
-int program_main(int, char**) {
+namespace vuex {
+
+namespace {
+
+constexpr uint8_t mode_640x480x16 = 0x12;
+constexpr uint8_t mode_800x600x16 = 0x6A;
+
+uint8_t current_video_mode() {
+    pc::Regs r{};
+    r.ax = 0x0F00;
+    pc::int10(r);
+    return pc::lo(r.ax);
+}
+
+void set_video_mode(uint8_t mode) {
+    pc::Regs r{};
+    r.ax = mode;
+    pc::int10(r);
+}
+
+int usage() {
     pc::console_line("*                      Torvanelworks VUEX Ver 0.6");
-    return 0;
+    pc::console_text(
+        "* このプログラムは、２色、１６色ＢＭＰファイルをＶＧＡ画面で表示します。\n"
+        "* 使用方法 \n"
+        "* C>VUEX bmpname \n"
+        "*     bmpname : BMP ファイル名、拡張子も含む。\n");
+    return 1;
+}
+
+// The mode that shows the image: 800x600 when it is wider than 640 or
+// higher than 480 pixels, compared unsigned (a negative size is large).
+uint8_t mode_for_image(const BmpHeader& h) {
+    return static_cast<uint32_t>(h.biWidth) > 640 || static_cast<uint32_t>(h.biHeight) > 480 ? mode_800x600x16
+                                                                                            : mode_640x480x16;
+}
+
+}  // namespace
+}  // namespace vuex
+
+int program_main(int argc, char** argv) {
+    using namespace vuex;
+    if (argc < 2) return usage();
+    if (read_header(argv[1]) != 0) return 1;
+    if (argc >= 3 && (argv[2][0] == 'd' || argv[2][0] == 'D')) return dump_header();
+
+    uint8_t saved_mode = current_video_mode();
+    set_video_mode(mode_for_image(bmp_header()));
+    uint16_t result = show_image(argv[1]);
+    set_video_mode(saved_mode);
+    return result;
 }

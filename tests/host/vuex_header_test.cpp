@@ -1,0 +1,271 @@
+// VUEX's entry, header acceptance and dump, run as whole programs on the
+// simulated PC.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tests/host/vuex_fixture.h"
+
+namespace {
+
+using vuex_test::bytes_of;
+using vuex_test::capture_header;
+
+const std::string rejected = "\a* Not Sopported File Format !! \r\n";
+
+struct AcceptCase {
+    const char* what;
+    std::vector<uint8_t> file;
+    bool accepted;
+};
+
+BmpHeader with_bits(uint16_t bits, uint32_t size) {
+    BmpHeader h = capture_header(640, 480, 4);
+    h.biBitCount = bits;
+    h.bfSize = size;
+    return h;
+}
+
+std::vector<uint8_t> truncated(const BmpHeader& h, size_t n) {
+    std::vector<uint8_t> b = bytes_of(h);
+    b.resize(n);
+    return b;
+}
+
+std::vector<AcceptCase> accept_cases() {
+    BmpHeader not_bm = capture_header(640, 480);
+    not_bm.bfType = 0x4142;   // "BA"
+    BmpHeader rle = capture_header(640, 480);
+    rle.biCompression = 2;
+    BmpHeader high_compression = capture_header(640, 480);
+    high_compression.biCompression = 0x10000;
+    return {
+        {"capture of 640x480", bytes_of(capture_header(640, 480)), true},
+        {"0 bits, bfSize 58", bytes_of(with_bits(0, 58)), true},
+        {"0 bits, bfSize 57", bytes_of(with_bits(0, 57)), false},
+        {"1 bit, bfSize 62", bytes_of(with_bits(1, 62)), true},
+        {"1 bit, bfSize 61", bytes_of(with_bits(1, 61)), false},
+        {"2 bits, bfSize 70", bytes_of(with_bits(2, 70)), true},
+        {"3 bits, bfSize 86", bytes_of(with_bits(3, 86)), true},
+        {"4 bits, bfSize 118", bytes_of(with_bits(4, 118)), true},
+        {"4 bits, bfSize 117", bytes_of(with_bits(4, 117)), false},
+        {"5 bits", bytes_of(with_bits(5, 1000000)), false},
+        {"8 bits", bytes_of(with_bits(8, 1000000)), false},
+        {"24 bits", bytes_of(with_bits(24, 1000000)), false},
+        {"bit count 0x8004", bytes_of(with_bits(0x8004, 1000000)), false},
+        {"run-length encoded", bytes_of(rle), false},
+        {"compression beyond 16 bits", bytes_of(high_compression), false},
+        {"not BM", bytes_of(not_bm), false},
+        {"empty file", {}, false},
+        // The record keeps zeros beyond the file's end: bit count and
+        // compression at 0 pass with bfSize above 58.
+        {"30 bytes with bfSize 58", truncated(with_bits(0, 58), 30), true},
+        {"1-bit header cut before its colour table", truncated(with_bits(1, 62), 54), true},
+    };
+}
+
+TEST(VuexHeader, AcceptanceTable) {
+    for (const AcceptCase& c : accept_cases()) {
+        SCOPED_TRACE(c.what);
+        vuex_test::Viewer v;
+        v.add_file("TEST.BMP", c.file);
+        sim::RunResult r = v.run("test.bmp d");
+        if (c.accepted) {
+            EXPECT_EQ(r.code, 0);
+            EXPECT_EQ(r.output.rfind("*  Mark     :<<", 0), 0u) << r.output;
+        } else {
+            EXPECT_EQ(r.code, 1);
+            EXPECT_EQ(r.output, rejected);
+        }
+        EXPECT_EQ(sim::open_stream_count(), 0);
+        EXPECT_TRUE(v.bios().modes_set.empty());
+    }
+}
+
+TEST(VuexHeader, MissingFileIsAnOpenError) {
+    vuex_test::Viewer v;
+    for (const char* tail : {"NOFILE.BMP", "NOFILE.BMP d"}) {
+        sim::RunResult r = v.run(tail);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.output, "\a* <<NOFILE.BMP>> file open error!! \r\n");
+    }
+    EXPECT_TRUE(v.bios().modes_set.empty());
+}
+
+TEST(VuexHeader, NoArgumentPrintsBannerAndUsage) {
+    vuex_test::Viewer v;
+    sim::RunResult r = v.run("");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.output,
+              "*                      Torvanelworks VUEX Ver 0.6\r\n"
+              "* このプログラムは、２色、１６色ＢＭＰファイルをＶＧＡ画面で表示します。\r\n"
+              "* 使用方法 \r\n"
+              "* C>VUEX bmpname \r\n"
+              "*     bmpname : BMP ファイル名、拡張子も含む。\r\n");
+}
+
+TEST(VuexHeader, DumpOfACaptureHeader) {
+    vuex_test::Viewer v;
+    BmpHeader h = capture_header(640, 480);
+    h.colour_table[15][0] = 252;
+    h.colour_table[15][3] = 7;
+    v.add_file("VSNAP00.BMP", bytes_of(h));
+    sim::RunResult r = v.run("VSNAP00.BMP D");
+    EXPECT_EQ(r.code, 0);
+    std::string expected =
+        "*  Mark     :<<BM>> \r\n"
+        "*  FileSize : 153718 \r\n"
+        "*  ImageOff : 118 \r\n"
+        "*  HeadSize : 40 \r\n"
+        "*  Width    : 640 \r\n"
+        "*  Height   : 480 \r\n"
+        "*  Planes   : 1  \r\n"
+        "*  BitCount : 4  \r\n"
+        "*  Compress : 0 \r\n"
+        "*  SizeImag : 153600 \r\n"
+        "*  XpelsMet : 2835 \r\n"
+        "*  YpelsMet : 2835 \r\n"
+        "*  ClrUsed  : 16 \r\n"
+        "*  ClrImpo  : 16 \r\n"
+        "* Color Map  Bl - Gr - Rd - xx\r\n"
+        "*         0:   0-   0-   0-   0 \r\n"
+        "*         1:   4-   8-  12-   0 \r\n"
+        "*         2:   8-  16-  24-   0 \r\n"
+        "*         3:  12-  24-  36-   0 \r\n"
+        "*         4:  16-  32-  48-   0 \r\n"
+        "*         5:  20-  40-  60-   0 \r\n"
+        "*         6:  24-  48-  72-   0 \r\n"
+        "*         7:  28-  56-  84-   0 \r\n"
+        "*         8:  32-  64-  96-   0 \r\n"
+        "*         9:  36-  72- 108-   0 \r\n"
+        "*        10:  40-  80- 120-   0 \r\n"
+        "*        11:  44-  88- 132-   0 \r\n"
+        "*        12:  48-  96- 144-   0 \r\n"
+        "*        13:  52- 104- 156-   0 \r\n"
+        "*        14:  56- 112- 168-   0 \r\n"
+        "*        15: 252- 120- 180-   7 \r\n";
+    EXPECT_EQ(r.output, expected);
+}
+
+// Signed fields, the colour count taken from the low 16 bits as a signed
+// number and capped at the 16 entries the record holds.
+TEST(VuexHeader, DumpFieldsAndEntryCounts) {
+    struct Case {
+        uint32_t clr_used;
+        int entries;
+    } cases[] = {{0, 0}, {1, 1}, {16, 16}, {17, 16}, {300, 16}, {0x10005, 5}, {0xFFFF, 0}, {0x8000, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clr_used);
+        vuex_test::Viewer v;
+        BmpHeader h = capture_header(800, -600);
+        h.bfSize = 0xFFFFFFFF;
+        h.biPlanes = 0xFFFF;
+        h.biClrUsed = c.clr_used;
+        v.add_file("A.BMP", bytes_of(h));
+        sim::RunResult r = v.run("A.BMP dump");
+        EXPECT_EQ(r.code, 0);
+        EXPECT_NE(r.output.find("*  FileSize : -1 \r\n"), std::string::npos);
+        EXPECT_NE(r.output.find("*  Height   : -600 \r\n"), std::string::npos);
+        EXPECT_NE(r.output.find("*  Planes   : -1  \r\n"), std::string::npos);
+        EXPECT_NE(r.output.find("*  ClrUsed  : " + std::to_string(int32_t(c.clr_used)) + " \r\n"), std::string::npos);
+        size_t map = r.output.find("* Color Map  Bl - Gr - Rd - xx\r\n");
+        ASSERT_NE(map, std::string::npos);
+        std::string table = r.output.substr(map + 32);
+        int lines = 0;
+        for (char ch : table) lines += ch == '\n';
+        EXPECT_EQ(lines, c.entries);
+        if (c.entries == 16) {
+            EXPECT_NE(table.find("*        15:  60- 120- 180-   0 \r\n"), std::string::npos);
+        }
+    }
+}
+
+TEST(VuexHeader, SecondArgumentChoosesDumpOrDisplay) {
+    struct Case {
+        const char* tail;
+        bool dump;
+    } cases[] = {{"A.BMP d", true}, {"A.BMP D", true},   {"A.BMP dx", true}, {"A.BMP Display", true},
+                 {"A.BMP", false},  {"A.BMP x", false},  {"A.BMP /d", false}, {"A.BMP e d", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tail);
+        vuex_test::Viewer v;
+        v.add_file("A.BMP", bytes_of(capture_header(16, 2)));
+        v.keyboard().type({' '});
+        sim::RunResult r = v.run(c.tail);
+        EXPECT_EQ(r.code, 0);
+        if (c.dump) {
+            EXPECT_TRUE(v.bios().modes_set.empty());
+            EXPECT_EQ(v.keyboard().delivered, 0u);
+        } else {
+            EXPECT_EQ(r.output, "");
+            EXPECT_EQ(v.bios().modes_set, (std::vector<uint8_t>{0x12, 0x03}));
+            EXPECT_EQ(v.keyboard().delivered, 1u);
+        }
+    }
+}
+
+TEST(VuexHeader, RejectedFileWithDumpSwitchStillFails) {
+    vuex_test::Viewer v;
+    v.add_file("A.BMP", bytes_of(with_bits(8, 100000)));
+    sim::RunResult r = v.run("A.BMP d");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.output, rejected);
+}
+
+// Mode 6Ah when width or height, as unsigned 32-bit numbers, exceed 640 or
+// 480; the mode found at the start is set again afterwards, as it was.
+TEST(VuexHeader, ModeChoiceAndRestore) {
+    struct Case {
+        int32_t width, height;
+        uint8_t mode;
+    } cases[] = {{640, 480, 0x12}, {641, 480, 0x6A}, {640, 481, 0x6A}, {1024, 768, 0x6A},
+                 {1, 1, 0x12},     {640, -1, 0x6A},  {-640, 10, 0x6A}, {0, 0, 0x12}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        vuex_test::Viewer v;
+        v.bios().mode = 0x83;
+        BmpHeader h = capture_header(c.width, c.height);
+        h.bfSize = 118;
+        v.add_file("A.BMP", bytes_of(h));
+        v.keyboard().type({0x0D});
+        sim::RunResult r = v.run("A.BMP");
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(v.bios().modes_set, (std::vector<uint8_t>{c.mode, 0x83}));
+    }
+}
+
+// The file is gone when the display opens it again: the message, exit
+// code 1, and the saved mode is still set back.
+struct RemoveFileAtModeSet : sim::Device {
+    std::string path;
+    bool interrupt(uint8_t number, pc::Regs& r) override {
+        if (number == 0x10 && pc::hi(r.ax) == 0x00 && !path.empty()) {
+            std::remove(path.c_str());
+            path.clear();
+        }
+        return false;
+    }
+};
+
+TEST(VuexHeader, DisplayOpenFailureStillRestoresTheMode) {
+    sim::boot();
+    RemoveFileAtModeSet& remover = sim::machine().add<RemoveFileAtModeSet>();
+    char pattern[] = "/tmp/vuex-test-XXXXXX";
+    std::string folder = mkdtemp(pattern);
+    sim::set_file_folder(folder);
+    auto& bios = sim::machine().add<sim::VideoBios>();
+    sim::machine().add<sim::Keyboard>();
+    std::vector<uint8_t> data = bytes_of(capture_header(8, 1));
+    std::ofstream(folder + "/GONE.BMP", std::ios::binary).write(reinterpret_cast<const char*>(data.data()), 118);
+    remover.path = folder + "/GONE.BMP";
+    sim::ProgramSetup setup;
+    setup.tail = "GONE.BMP";
+    sim::load_program(setup);
+    sim::RunResult r = sim::run_program();
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.output, "\a* <<GONE.BMP>> file open error!! \r\n");
+    EXPECT_EQ(bios.modes_set, (std::vector<uint8_t>{0x12, 0x03}));
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace

@@ -1,0 +1,30 @@
+// Packed 4-bit pixels to the VGA's four bit planes.  A screen row of at
+// most 800 pixels is held as four plane buffers of 100 bytes, bit 7 of
+// byte 0 being the leftmost pixel.
+#pragma once
+#include <stdint.h>
+
+#include "platform/pc.h"
+
+namespace vuex {
+
+constexpr int16_t max_row_pixels = 800;
+constexpr uint16_t plane_buffer_size = 100;
+constexpr uint16_t row_buffer_size = 1024;
+
+// One stored row of the file, or the part of it that is drawn.
+PC_PROGRAM_BUFFER(uint8_t, row_buffer, row_buffer_size)
+// Plane p is bytes 100p to 100p + 99.
+PC_PROGRAM_BUFFER(uint8_t, plane_buffers, 4 * plane_buffer_size)
+
+inline uint8_t* plane_buffer(int p) { return plane_buffers() + p * plane_buffer_size; }
+
+// 8 pixels, two a byte with the high nibble on the left, to one byte per
+// plane: bit p of pixel k lands in bit 7 - k of output byte p.
+void pixels_to_planes(const uint8_t packed[4], uint8_t planes[4]);
+
+// Converts the first 4 * nb bytes of `row` into bytes 0 to nb - 1 of the
+// plane buffers (nb at most 100).
+void row_to_planes(const uint8_t* row, uint16_t nb);
+
+}  // namespace vuex
