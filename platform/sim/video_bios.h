@@ -1,9 +1,8 @@
 // The BIOS video services that the programs call (INT 10h): get and set
-// the video mode, set all palette registers, set one DAC register.  Like
-// a real BIOS it programs the adapter through its ports, so the simulated
-// VGA ends up in the state a mode set leaves: CRTC geometry, Sequencer and
-// Graphics Controller defaults, the default palette and DAC, and (unless
-// bit 7 of AL is set) all four planes cleared.
+// the video mode, set all palette registers, set one DAC register.  A mode
+// set leaves the simulated VGA as the BIOS would (registers, default
+// palette and DAC, planes cleared unless bit 7 of AL is set); the palette
+// calls load the attribute controller and the DAC.
 #pragma once
 #include <stdint.h>
 
@@ -27,9 +26,6 @@ public:
     std::vector<PaletteCall> palette_calls;
 
     bool interrupt(uint8_t number, pc::Regs& r) override;
-
-    // Sets up the adapter for `mode` through its ports, as function 00h.
-    static void program_mode(uint8_t mode, bool clear_memory);
 };
 
 }  // namespace sim

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "common/bmp_header.h"
-#include "platform/program.h"
 #include "platform/sim/dos.h"
 #include "platform/sim/file_stream.h"
 #include "platform/sim/keyboard.h"
+#include "platform/sim/vga.h"
 #include "platform/sim/video_bios.h"
 
 namespace vuex_test {
@@ -50,15 +50,14 @@ inline std::vector<uint8_t> bytes_of(const BmpHeader& h) {
 class Viewer {
 public:
     Viewer() : dos_(sim::boot()) {
-        // The entry lives in a static library that only the start-up
-        // calls: this reference makes the linker take it.
-        int (*volatile entry)(int, char**) = program_main;
-        (void)entry;
         char pattern[] = "/tmp/vuex-test-XXXXXX";
         folder_ = mkdtemp(pattern);
         sim::set_file_folder(folder_);
         keyboard_ = &machine().add<sim::Keyboard>();
         bios_ = &machine().add<sim::VideoBios>();
+        vga_ = &machine().add<sim::Vga>();
+        vga_->set_mode(0x03);
+        machine().write16(0x40, 0x63, 0x3D4);   // the CRTC port, as the BIOS keeps it
         keyboard_->empty_poll_limit = 100000;
     }
     ~Viewer() { std::filesystem::remove_all(folder_); }
@@ -66,6 +65,7 @@ public:
     sim::Machine& machine() { return sim::machine(); }
     sim::Keyboard& keyboard() { return *keyboard_; }
     sim::VideoBios& bios() { return *bios_; }
+    sim::Vga& vga() { return *vga_; }
     const std::string& folder() const { return folder_; }
 
     void add_file(const std::string& name, const std::vector<uint8_t>& data) {
@@ -86,6 +86,44 @@ private:
     std::string folder_;
     sim::Keyboard* keyboard_;
     sim::VideoBios* bios_;
+    sim::Vga* vga_;
 };
+
+}  // namespace vuex_test
+
+namespace vuex_test {
+
+// Pixel colour of an image as a function of x and y (top row y = 0).
+using PixelFunction = int (*)(int x, int y);
+
+inline int pattern(int x, int y) { return (x * 3 + y * 5 + (x >> 4)) & 15; }
+inline int stripes(int x, int y) { return ((x + y) / 3) & 1; }
+
+// A complete BMP file: header and `stored` rows bottom-up, each padded to
+// 4 bytes.  Pixels beyond the width (padding bits) are all ones, so that
+// a missing mask shows.
+inline std::vector<uint8_t> make_bmp(int32_t width, int32_t height, uint16_t bits, PixelFunction f,
+                                     int32_t stored = -1) {
+    if (stored < 0) stored = height;
+    BmpHeader h = capture_header(width, height, bits);
+    std::vector<uint8_t> file = bytes_of(h);
+    uint32_t length = ((uint32_t(width) * bits + 31) / 32) * 4;
+    for (int32_t k = 0; k < stored; ++k) {
+        int y = height - 1 - k;
+        std::vector<uint8_t> row(length, 0xFF);
+        for (int x = 0; x < width; ++x) {
+            int c = f(x, y);
+            if (bits == 4) {
+                uint8_t& b = row[x / 2];
+                b = x % 2 ? uint8_t((b & 0xF0) | c) : uint8_t((b & 0x0F) | c << 4);
+            } else {
+                uint8_t bit = uint8_t(0x80 >> (x % 8));
+                row[x / 8] = c ? uint8_t(row[x / 8] | bit) : uint8_t(row[x / 8] & ~bit);
+            }
+        }
+        file.insert(file.end(), row.begin(), row.end());
+    }
+    return file;
+}
 
 }  // namespace vuex_test
