@@ -13,9 +13,13 @@ bool set_adapter_mode(uint8_t mode, bool clear_memory) {
     Machine& m = machine();
     Vga* vga = m.find<Vga>();
     if (vga) {
-        auto kept = vga->planes;
-        if (!vga->set_mode(mode)) return false;
-        if (!clear_memory) vga->planes = kept;
+        if (clear_memory) {
+            if (!vga->set_mode(mode)) return false;
+        } else {
+            auto kept = vga->planes;
+            if (!vga->set_mode(mode)) return false;
+            vga->planes = kept;
+        }
     }
     m.write16(0x40, 0x63, 0x3D4);
     m.at(0x40, 0x49) = mode;
