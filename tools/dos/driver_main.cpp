@@ -1,6 +1,7 @@
 #include "platform/console.h"
 #include "platform/program.h"
 #include "tools/dos/driver.h"
+#include "tools/dos/driver_keys.h"
 
 namespace testdrv {
 
@@ -14,6 +15,11 @@ int print_text(int argc, char** argv) {
 
 const Command commands[] = {
     {"echo", "echo TEXT...     print the arguments", print_text},
+    {"later", "later P K CODE   resident: INT 05h after P ticks, key CODE after K", type_later},
+    {"key", "key CODE         put key CODE into the BIOS keyboard buffer", type_key},
+    {"getmode", "getmode          print the video mode", show_mode},
+    {"clock", "clock            print the BIOS tick count", show_clock},
+    {"rawdraw", "rawdraw FILE     draw a BMP's bytes unconverted (benchmark baseline)", copy_rows},
 };
 
 }  // namespace

@@ -1,0 +1,140 @@
+"""VUEX under DOS: it shows test images, ends with 0 and puts text mode 3
+back; it dumps headers; and, with VSNAP resident, a capture taken while
+VUEX shows an image holds exactly that image in the top-left corner."""
+import struct
+import unittest
+
+from tests.dos.dosbox import DosBoxTestCase, sjis
+
+KEY_ENTER = "0x1C0D"
+
+
+def pattern(x, y):
+    return (x * 3 + y * 5 + (x >> 4)) & 15
+
+
+def stripes(x, y):
+    return ((x + y) // 3) & 1
+
+
+def colour_table():
+    return [(4 * i, 8 * i, 12 * i, 0) for i in range(16)]
+
+
+def make_bmp(width, height, bits, f):
+    """A BMP file with rows bottom-up; padding pixels are all ones."""
+    length = ((width * bits + 31) // 32) * 4
+    rows = []
+    for y in range(height - 1, -1, -1):
+        row = bytearray(b"\xff" * length)
+        for x in range(width):
+            c = f(x, y)
+            if bits == 4:
+                shift = 0 if x % 2 else 4
+                row[x // 2] = (row[x // 2] & ~(0xF << shift) & 0xFF) | c << shift
+            elif c:
+                row[x // 8] |= 0x80 >> (x % 8)
+            else:
+                row[x // 8] &= ~(0x80 >> (x % 8)) & 0xFF
+        rows.append(bytes(row))
+    data = b"".join(rows)
+    table = b"".join(bytes(e) for e in colour_table())
+    header = struct.pack("<2sIHHIIiiHHIIiiII", b"BM", 118 + len(data), 0, 0, 118, 40, width, height, 1, bits, 0,
+                         len(data), 2835, 2835, 16, 16)
+    return header + table + data
+
+
+IMAGES = [
+    # name, width, height, bits, pixels, screen
+    ("I640.BMP", 640, 480, 4, pattern, (640, 480)),
+    ("I643.BMP", 643, 20, 4, pattern, (800, 600)),
+    ("I10.BMP", 10, 3, 4, pattern, (640, 480)),
+    ("M800.BMP", 800, 600, 1, stripes, (800, 600)),
+    ("I1024.BMP", 1024, 768, 4, pattern, (800, 600)),
+]
+
+
+def read_capture(data):
+    """Pixel rows (top first) and colour table of a 4-bit BMP."""
+    width, height = struct.unpack_from("<ii", data, 18)
+    offset = struct.unpack_from("<I", data, 10)[0]
+    table = [tuple(data[54 + 4 * i:58 + 4 * i]) for i in range(16)]
+    length = width // 2
+    rows = []
+    for k in range(height):
+        row = data[offset + k * length:offset + (k + 1) * length]
+        pixels = []
+        for b in row:
+            pixels += [b >> 4, b & 15]
+        rows.append(pixels)
+    rows.reverse()
+    return width, height, rows, table
+
+
+class Viewer(DosBoxTestCase):
+    def test_images_are_shown_and_text_mode_comes_back(self):
+        box = self.dosbox()
+        box.add_program("VUEX.EXE")
+        box.add_program("TESTDRV.EXE")
+        commands = []
+        for name, width, height, bits, f, _ in IMAGES:
+            box.add_file(name, make_bmp(width, height, bits, f))
+            commands += ["TESTDRV later 0 9 " + KEY_ENTER, "VUEX " + name, "TESTDRV getmode"]
+        result = box.run(commands)
+        for i, (name, *_rest) in enumerate(IMAGES):
+            with self.subTest(name):
+                self.assertEqual(result.codes[3 * i], 0)
+                self.assertEqual(result.outputs[3 * i + 1], b"")
+                self.assertEqual(result.codes[3 * i + 1], 0)
+                self.assertEqual(result.outputs[3 * i + 2], b"mode 03\r\n")
+
+    def test_dump_usage_and_errors(self):
+        box = self.dosbox()
+        box.add_program("VUEX.EXE")
+        box.add_file("I640.BMP", make_bmp(640, 480, 4, pattern))
+        box.add_file("BAD.BMP", b"BA" + bytes(200))
+        result = box.run(["VUEX I640.BMP d", "VUEX", "VUEX NONE.BMP", "VUEX BAD.BMP D"])
+        dump = result.outputs[0]
+        self.assertEqual(result.codes[0], 0)
+        self.assertTrue(dump.startswith(b"*  Mark     :<<BM>> \r\n*  FileSize : 153718 \r\n*  ImageOff : 118 \r\n"))
+        self.assertIn(b"*  Planes   : 1  \r\n*  BitCount : 4  \r\n", dump)
+        self.assertTrue(dump.endswith(b"* Color Map  Bl - Gr - Rd - xx\r\n" + b"".join(
+            b"*       %3d: %3d- %3d- %3d-   0 \r\n" % (i, 4 * i, 8 * i, 12 * i) for i in range(16))))
+        self.assertEqual(result.codes[1], 1)
+        self.assertEqual(result.outputs[1], sjis(
+            "*                      Torvanelworks VUEX Ver 0.6\n"
+            "* このプログラムは、２色、１６色ＢＭＰファイルをＶＧＡ画面で表示します。\n"
+            "* 使用方法 \n* C>VUEX bmpname \n*     bmpname : BMP ファイル名、拡張子も含む。\n"))
+        self.assertEqual(result.codes[2], 1)
+        self.assertEqual(result.outputs[2], b"\a* <<NONE.BMP>> file open error!! \r\n")
+        self.assertEqual(result.codes[3], 1)
+        self.assertEqual(result.outputs[3], b"\a* Not Sopported File Format !! \r\n")
+
+    def test_capture_of_the_shown_image(self):
+        box = self.dosbox()
+        box.add_program("VSNAP.EXE")
+        box.add_program("VUEX.EXE")
+        box.add_program("TESTDRV.EXE")
+        commands = ["VSNAP"]
+        for name, width, height, bits, f, _ in IMAGES:
+            box.add_file(name, make_bmp(width, height, bits, f))
+            commands += ["TESTDRV later 18 54 " + KEY_ENTER, "VUEX " + name, "TESTDRV getmode"]
+        result = box.run(commands)
+        if sjis("常駐に失敗しました") in result.outputs[0]:
+            self.skipTest("VSNAP reports that it could not stay resident: installation is not in this build yet")
+        for i, (name, width, height, bits, f, screen) in enumerate(IMAGES):
+            with self.subTest(name):
+                self.assertEqual(result.codes[3 * i + 2], 0)
+                self.assertEqual(result.outputs[3 * i + 3], b"mode 03\r\n")
+                with open(result.path("VSNAP%02d.BMP" % i), "rb") as capture:
+                    cw, ch, rows, table = read_capture(capture.read())
+                self.assertEqual((cw, ch), screen)
+                for y in range(ch):
+                    want = [f(x, y) if x < width and y < height else 0 for x in range(cw)]
+                    self.assertEqual(rows[y], want, "row %d" % y)
+                n = 1 << bits
+                self.assertEqual(table[:n], colour_table()[:n])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,143 @@
+// TESTDRV commands around the viewer: a resident helper that, some ticks
+// later, raises INT 05h and types a key; typing a key at once; the video
+// mode and the tick count; and the baseline of the drawing benchmark,
+// which reads an image's rows as the viewer does and copies the bytes to
+// video memory without converting them.
+#include "platform/console.h"
+#include "platform/file_stream.h"
+#include "platform/pc.h"
+#include "platform/program.h"
+#include "tools/dos/driver.h"
+#include "tools/dos/driver_keys.h"
+
+extern "C" char later_int1c[];
+extern "C" uint16_t later_old1c[2], later_print_screen_ticks, later_key_ticks, later_key_code;
+
+namespace testdrv {
+
+namespace {
+
+bool word_argument(const char* text, uint16_t& value) {
+    unsigned long v;
+    if (!parse_number(text, v) || v > 0xFFFF) return false;
+    value = static_cast<uint16_t>(v);
+    return true;
+}
+
+// INT 16h AH = 05h: AL = 0 when the key went into the buffer.
+bool stuff_key(uint16_t code) {
+    uint16_t ax = 0x0500;
+    asm volatile("int $0x16" : "+a"(ax) : "c"(code) : "memory", "cc");
+    return pc::lo(ax) == 0;
+}
+
+uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+uint8_t video_mode() {
+    pc::Regs r{};
+    r.ax = 0x0F00;
+    pc::int10(r);
+    return pc::lo(r.ax);
+}
+
+void set_mode(uint8_t mode) {
+    pc::Regs r{};
+    r.ax = mode;
+    pc::int10(r);
+}
+
+PC_PROGRAM_BUFFER(uint8_t, baseline_row, 1024)
+PC_PROGRAM_BUFFER(uint8_t, baseline_header, 118)
+
+}  // namespace
+
+// later P K CODE: INT 05h after P ticks, key CODE after K ticks (0: never).
+int type_later(int argc, char** argv) {
+    uint16_t print_screen, key, code;
+    if (argc < 4 || !word_argument(argv[1], print_screen) || !word_argument(argv[2], key) ||
+        !word_argument(argv[3], code))
+        return 1;
+    later_print_screen_ticks = print_screen;
+    later_key_ticks = key;
+    later_key_code = code;
+    pc::interrupts_off();
+    later_old1c[0] = pc::peek16(0, 0x1C * 4);
+    later_old1c[1] = pc::peek16(0, 0x1C * 4 + 2);
+    pc::poke16(0, 0x1C * 4, static_cast<uint16_t>(reinterpret_cast<uintptr_t>(later_int1c)));
+    pc::poke16(0, 0x1C * 4 + 2, pc::code_seg());
+    pc::interrupts_on();
+    pc::console_line("later");
+    uint16_t psp = pc::psp_seg();
+    pc::exit_resident(0, pc::peek16(static_cast<uint16_t>(psp - 1), 3));
+}
+
+int type_key(int argc, char** argv) {
+    uint16_t code;
+    if (argc < 2 || !word_argument(argv[1], code)) return 1;
+    return stuff_key(code) ? 0 : 3;
+}
+
+int show_mode(int, char**) {
+    pc::console_printf("mode %02X\n", video_mode());
+    return 0;
+}
+
+int show_clock(int, char**) {
+    pc::console_printf("%lu\n", static_cast<unsigned long>(pc::peek32(0x40, 0x6C)));
+    return 0;
+}
+
+// rawdraw FILE: the viewer's work without the conversion: the same mode,
+// the same seek and read of each row through the same file stream, the
+// same number of bytes copied to video memory with the same Map Mask
+// writes, the same wait for a key and the mode set back.
+int copy_rows(int argc, char** argv) {
+    if (argc < 2) return 1;
+    pc::FileStream* f = pc::stream_open(argv[1]);
+    if (!f) return 2;
+    uint8_t* h = baseline_header();
+    pc::stream_read(f, h, 118);
+    uint32_t off_bits = le32(h + 10);
+    int32_t width = static_cast<int32_t>(le32(h + 18));
+    int32_t height = static_cast<int32_t>(le32(h + 22));
+    uint16_t bits = h[28];
+    bool large = static_cast<uint32_t>(width) > 640 || static_cast<uint32_t>(height) > 480;
+    int16_t screen_w = large ? 800 : 640, screen_h = large ? 600 : 480;
+    int16_t w = width < screen_w ? static_cast<int16_t>(width) : screen_w;
+    int16_t rows = height < screen_h ? static_cast<int16_t>(height) : screen_h;
+    uint16_t nb = static_cast<uint16_t>((w + 7) / 8);
+    int32_t length = (width * bits + 31) / 32 * 4;
+    uint16_t row_bytes = static_cast<uint16_t>(screen_w / 8);
+
+    uint8_t saved = video_mode();
+    set_mode(large ? 0x6A : 0x12);
+    pc::stream_seek(f, static_cast<int32_t>(off_bits));
+    uint8_t* row = baseline_row();
+    if (bits == 1) pc::out16(0x3C4, 0x0102);
+    for (int16_t y = static_cast<int16_t>(rows - 1); y >= 0; --y) {
+        pc::stream_seek(f, static_cast<int32_t>(off_bits) + (height - 1 - y) * length);
+        pc::FarPtr screen{static_cast<uint16_t>(y * row_bytes), 0xA000};
+        if (bits == 4) {
+            pc::stream_read(f, row, static_cast<uint16_t>(4 * nb));
+            for (int p = 0; p < 4; ++p) {
+                pc::out16(0x3C4, static_cast<uint16_t>((1u << p) << 8 | 0x02));
+                pc::far_copy(screen, pc::far_of(row + p * nb), nb);
+            }
+        } else {
+            pc::stream_read(f, row, nb);
+            pc::far_copy(screen, pc::far_of(row), nb);
+        }
+    }
+    pc::Regs r{};
+    do {
+        r = pc::Regs{};
+        r.ax = 0x0600;
+        r.dx = 0x00FF;
+        pc::int21(r);
+    } while (r.flags & pc::flag_zero);
+    pc::stream_close(f);
+    set_mode(saved);
+    return 0;
+}
+
+}  // namespace testdrv
