@@ -4,28 +4,30 @@ namespace vuex {
 
 namespace {
 
-// For each packed byte: bit p of its left pixel in bit 1 and bit p of its
-// right pixel in bit 0 of byte p.  Four plane bytes are built side by side
-// in one 32-bit word: shifting the word left by 2 shifts each plane byte
-// left by 2, and since the word starts at 0 no bit crosses into the next
-// plane's byte within the four steps.
-struct SpreadTable {
-    uint32_t bits[256];
-    constexpr SpreadTable() : bits() {
-        for (int b = 0; b < 256; ++b) {
-            uint32_t v = 0;
-            for (int p = 0; p < 4; ++p) v |= uint32_t(((b >> (4 + p)) & 1) << 1 | ((b >> p) & 1)) << (8 * p);
-            bits[b] = v;
-        }
+// For packed byte k of a group (pixels 2k and 2k + 1): bit p of its left
+// pixel in bit 7 - 2k and bit p of its right pixel in bit 6 - 2k of byte p
+// of a 32-bit word, so that the four plane bytes of 8 pixels are built side
+// by side with one table look-up per packed byte.  This is the four-step
+// shift-left-by-2 conversion done for all four planes at once.
+struct SpreadTables {
+    uint32_t bits[4][256];
+    constexpr SpreadTables() : bits() {
+        for (int k = 0; k < 4; ++k)
+            for (int b = 0; b < 256; ++b) {
+                uint32_t v = 0;
+                for (int p = 0; p < 4; ++p) {
+                    uint32_t pair = uint32_t(((b >> (4 + p)) & 1) << 1 | ((b >> p) & 1));
+                    v |= pair << (6 - 2 * k) << (8 * p);
+                }
+                bits[k][b] = v;
+            }
     }
 };
-constexpr SpreadTable spread{};
+constexpr SpreadTables spread{};
 
-inline uint32_t eight_pixels(const uint8_t* packed) {
-    uint32_t planes = spread.bits[packed[0]];
-    planes = planes << 2 | spread.bits[packed[1]];
-    planes = planes << 2 | spread.bits[packed[2]];
-    return planes << 2 | spread.bits[packed[3]];
+__attribute__((always_inline)) inline uint32_t eight_pixels(const uint8_t* packed) {
+    return spread.bits[0][packed[0]] | spread.bits[1][packed[1]] | spread.bits[2][packed[2]] |
+           spread.bits[3][packed[3]];
 }
 
 }  // namespace
