@@ -1,22 +1,86 @@
 #!/usr/bin/env python3
-"""Runs VSNAP /? in a headless DOSBox and prints what it showed."""
+"""The main job: VSNAP captures a screen from inside another program.
+
+In a headless DOSBox with expanded and upper memory it installs VSNAP,
+starts VUEX showing a sample picture made here, presses the capture as the
+keyboard would (INT 05h, raised by a small resident helper of TESTDRV, since
+DOSBox 0.74's PrintScreen key raises nothing), then a key that ends VUEX.
+The capture is left as out/VSNAP00.BMP with a PNG beside it, and checked
+pixel for pixel against the picture that was shown.
+
+usage: demo.py [--out DIR]
+"""
+import argparse
+import math
 import os
+import shutil
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from tests.dos.dosbox import DosBox  # noqa: E402
+from tests.dos.bmp import make_bmp, read_capture  # noqa: E402
+from tests.dos.dosbox import ROOT, DosBox  # noqa: E402
+
+WIDTH, HEIGHT = 640, 480
+KEY_ENTER = "0x1C0D"
+# A 16-colour palette: black, then a run of blues to reds to yellows.
+PALETTE = [(0, 0, 0, 0)] + [(max(0, 252 - 36 * i), min(252, 24 * i), min(252, 36 * i), 0) for i in range(1, 8)] + [
+    (0, min(252, 128 + 16 * i), 252, 0) for i in range(8)]
+
+
+def sample(x, y):
+    """Rings around the centre, on bands that change every 40 pixels."""
+    r = math.hypot(x - WIDTH / 2, y - HEIGHT / 2)
+    if r < 200:
+        return 1 + int(r / 14) % 15
+    return (x // 40 + y // 40) % 2 * 8
+
+
+def dos_text(data):
+    return data.decode("cp932").replace("\r\n", "\n").replace("\a", "")
 
 
 def main():
-    box = DosBox()
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--out", default=os.path.join(ROOT, "out"))
+    args = parser.parse_args()
+    os.makedirs(args.out, exist_ok=True)
+
+    box = DosBox(ems=True, umb=True)
     try:
-        box.add_program("VSNAP.EXE")
-        result = box.run(["VSNAP /?"])
-        print("Ran VSNAP /? in DOSBox (exit code %d). It printed:" % result.codes[0])
-        print(result.outputs[0].decode("cp932").replace("\r\n", "\n"), end="")
+        for program in ("VSNAP.EXE", "VUEX.EXE", "TESTDRV.EXE"):
+            box.add_program(program)
+        box.add_file("SAMPLE.BMP", make_bmp(WIDTH, HEIGHT, 4, sample, PALETTE))
+        result = box.run(["VSNAP", "TESTDRV later 18 54 " + KEY_ENTER, "VUEX SAMPLE.BMP", "VSNAP /A", "VSNAP /R"])
+        print("1. Installed VSNAP in DOSBox (EMS and upper memory on); it said:")
+        print("   " + dos_text(result.outputs[0]).strip().replace("\n", "\n   "))
+        print("2. Started VUEX showing SAMPLE.BMP (640x480, 16 colours); a resident helper")
+        print("   raised INT 05h after 18 ticks, as Shift+PrintScreen does, and typed Enter later.")
+        print("   VUEX ended with exit code %d." % result.codes[2])
+        print("3. VSNAP /A then reported:")
+        print("   " + dos_text(result.outputs[3]).strip().replace("\n", "\n   "))
+        print("4. VSNAP /R removed it: " + dos_text(result.outputs[4]).strip().splitlines()[-1])
+
+        capture = box.path("VSNAP00.BMP")
+        if not os.path.exists(capture):
+            print("No capture was written.", file=sys.stderr)
+            return 1
+        bmp = os.path.join(args.out, "VSNAP00.BMP")
+        png = os.path.join(args.out, "VSNAP00.png")
+        shutil.copy(capture, bmp)
+        subprocess.run(["convert", bmp, png], check=True)
+        with open(bmp, "rb") as f:
+            width, height, rows, table = read_capture(f.read())
+        same = (width, height) == (WIDTH, HEIGHT) and all(
+            rows[y] == [sample(x, y) for x in range(WIDTH)] for y in range(HEIGHT)) and table == PALETTE
+        print("5. The capture is %s (%dx%d, %d bytes) and %s;" % (
+            bmp, width, height, os.path.getsize(bmp),
+            "matches the picture pixel for pixel" if same else "DOES NOT match the picture"))
+        print("   ImageMagick made %s from it." % png)
+        return 0 if same else 1
     finally:
         box.cleanup()
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -1,9 +1,9 @@
 """VUEX under DOS: it shows test images, ends with 0 and puts text mode 3
 back; it dumps headers; and, with VSNAP resident, a capture taken while
 VUEX shows an image holds exactly that image in the top-left corner."""
-import struct
 import unittest
 
+from tests.dos.bmp import colour_table, make_bmp, read_capture
 from tests.dos.dosbox import DosBoxTestCase, sjis
 
 KEY_ENTER = "0x1C0D"
@@ -17,32 +17,6 @@ def stripes(x, y):
     return ((x + y) // 3) & 1
 
 
-def colour_table():
-    return [(4 * i, 8 * i, 12 * i, 0) for i in range(16)]
-
-
-def make_bmp(width, height, bits, f):
-    """A BMP file with rows bottom-up; padding pixels are all ones."""
-    length = ((width * bits + 31) // 32) * 4
-    rows = []
-    for y in range(height - 1, -1, -1):
-        row = bytearray(b"\xff" * length)
-        for x in range(width):
-            c = f(x, y)
-            if bits == 4:
-                shift = 0 if x % 2 else 4
-                row[x // 2] = (row[x // 2] & ~(0xF << shift) & 0xFF) | c << shift
-            elif c:
-                row[x // 8] |= 0x80 >> (x % 8)
-            else:
-                row[x // 8] &= ~(0x80 >> (x % 8)) & 0xFF
-        rows.append(bytes(row))
-    data = b"".join(rows)
-    table = b"".join(bytes(e) for e in colour_table())
-    header = struct.pack("<2sIHHIIiiHHIIiiII", b"BM", 118 + len(data), 0, 0, 118, 40, width, height, 1, bits, 0,
-                         len(data), 2835, 2835, 16, 16)
-    return header + table + data
-
 
 IMAGES = [
     # name, width, height, bits, pixels, screen
@@ -52,23 +26,6 @@ IMAGES = [
     ("M800.BMP", 800, 600, 1, stripes, (800, 600)),
     ("I1024.BMP", 1024, 768, 4, pattern, (800, 600)),
 ]
-
-
-def read_capture(data):
-    """Pixel rows (top first) and colour table of a 4-bit BMP."""
-    width, height = struct.unpack_from("<ii", data, 18)
-    offset = struct.unpack_from("<I", data, 10)[0]
-    table = [tuple(data[54 + 4 * i:58 + 4 * i]) for i in range(16)]
-    length = width // 2
-    rows = []
-    for k in range(height):
-        row = data[offset + k * length:offset + (k + 1) * length]
-        pixels = []
-        for b in row:
-            pixels += [b >> 4, b & 15]
-        rows.append(pixels)
-    rows.reverse()
-    return width, height, rows, table
 
 
 class Viewer(DosBoxTestCase):

@@ -1,0 +1,39 @@
+"""The README's main job runs end to end: its capture matches the sample
+picture, and ImageMagick, an independent decoder, reads the same picture."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+from tests.dos.dosbox import ROOT
+
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+import demo  # noqa: E402
+
+
+class MainJob(unittest.TestCase):
+    def test_demo_leaves_a_capture_that_matches_the_picture(self):
+        out = tempfile.mkdtemp(prefix="vsnap-demo-")
+        self.addCleanup(shutil.rmtree, out, True)
+        run = subprocess.run([sys.executable, os.path.join(ROOT, "tools", "demo.py"), "--out", out],
+                             capture_output=True, text=True, timeout=300)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        self.assertIn("matches the picture pixel for pixel", run.stdout)
+        self.assertIn("* EMS を使用します。", run.stdout)
+        self.assertIn("* 実行部をＵＭＢに移動して常駐します。", run.stdout)
+        for name in ("VSNAP00.BMP", "VSNAP00.png"):
+            with self.subTest(name):
+                rgb = subprocess.run(["convert", os.path.join(out, name), "-depth", "8", "rgb:-"],
+                                     capture_output=True, check=True).stdout
+                self.assertEqual(len(rgb), demo.WIDTH * demo.HEIGHT * 3)
+                for y in range(0, demo.HEIGHT, 7):
+                    for x in range(demo.WIDTH):
+                        b, g, r, _ = demo.PALETTE[demo.sample(x, y)]
+                        i = 3 * (y * demo.WIDTH + x)
+                        self.assertEqual(tuple(rgb[i:i + 3]), (r, g, b), "pixel %d,%d" % (x, y))
+
+
+if __name__ == "__main__":
+    unittest.main()
