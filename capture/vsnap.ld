@@ -21,7 +21,7 @@ SECTIONS {
   }
   .resident 0 : AT(32) {
     KEEP(*(.stub))
-    *resident/*.o(.text .text.* .rodata .rodata.*)
+    */obj/capture/resident/*.o(.text .text.* .rodata .rodata.*)
     KEEP(*(.resident_end))
   }
   .text : {

@@ -61,6 +61,13 @@ public:
         devices_.push_back(std::make_unique<T>(std::forward<Args>(args)...));
         return static_cast<T&>(*devices_.back());
     }
+    // A device that must answer before those already added (for example
+    // one that acts on a DOS call before the Dos device ends the run).
+    template <class T, class... Args>
+    T& add_first(Args&&... args) {
+        devices_.insert(devices_.begin(), std::make_unique<T>(std::forward<Args>(args)...));
+        return static_cast<T&>(*devices_.front());
+    }
     template <class T>
     T* find() {
         for (auto& d : devices_)
