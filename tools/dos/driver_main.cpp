@@ -1,6 +1,7 @@
 #include "platform/console.h"
 #include "platform/program.h"
 #include "tools/dos/driver.h"
+#include "tools/dos/driver_screen.h"
 
 namespace testdrv {
 
@@ -14,6 +15,13 @@ int print_text(int argc, char** argv) {
 
 const Command commands[] = {
     {"echo", "echo TEXT...     print the arguments", print_text},
+    {"mode", "mode N           set video mode N (INT 10h)", screen_mode},
+    {"pattern", "pattern          fill the four planes with the test pattern", screen_pattern},
+    {"attr", "attr I V         attribute register I = V", screen_attr},
+    {"dac", "dac I R G B      DAC entry I", screen_dac},
+    {"crtc", "crtc I V         CRT controller register I = V", screen_crtc},
+    {"split", "split N          line compare = N", screen_split},
+    {"start", "start N          start address = N", screen_start},
 };
 
 }  // namespace
