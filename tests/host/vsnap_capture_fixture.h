@@ -25,7 +25,7 @@ public:
     CaptureMachine()
         : dos(sim::boot()),
           vga(sim::machine().add<sim::Vga>()),
-          bios(sim::machine().add<sim::Bios>(sim::machine())),
+          bios(*sim::machine().find<sim::Bios>()),
           files(sim::machine().add<sim::DosFiles>()) {
         folder = std::filesystem::temp_directory_path() /
                  ("vsnap-capture-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
