@@ -1,6 +1,7 @@
 #include "platform/console.h"
 #include "platform/program.h"
 #include "tools/dos/driver.h"
+#include "tools/dos/driver_bench.h"
 #include "tools/dos/driver_screen.h"
 
 namespace testdrv {
@@ -22,6 +23,8 @@ const Command commands[] = {
     {"crtc", "crtc I V         CRT controller register I = V", screen_crtc},
     {"split", "split N          line compare = N", screen_split},
     {"start", "start N          start address = N", screen_start},
+    {"bench", "bench PROG ARGS  time PROG from file creation to close", bench_program},
+    {"baseline", "baseline         time the unavoidable work of a capture", bench_baseline},
 };
 
 }  // namespace
