@@ -1,5 +1,7 @@
 #include "platform/sim/dos.h"
 
+#include "platform/sim/bios.h"
+
 #include <cstring>
 
 
@@ -120,7 +122,9 @@ void load_program(const ProgramSetup& s) {
 
 Dos& boot() {
     Machine& m = reset();
-    return m.add<Dos>();
+    Dos& dos = m.add<Dos>();
+    m.add<Bios>(m);   // a PC's timer always ticks: programs that wait for it go on
+    return dos;
 }
 
 }  // namespace sim

@@ -39,6 +39,8 @@ bool in_device_window(uint32_t a) { return a >= 0xA0000 && a < 0xC0000; }
 
 uint8_t Machine::load8(uint16_t seg, uint16_t off) {
     uint32_t a = linear(seg, off);
+    // A program that polls the BIOS data area (the tick count) lets time pass.
+    if (a >= 0x400 && a < 0x500) tick();
     if (in_device_window(a)) {
         uint8_t v;
         for (auto& d : devices_)

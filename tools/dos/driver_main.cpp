@@ -2,6 +2,8 @@
 #include "platform/program.h"
 #include "tools/dos/driver.h"
 #include "tools/dos/driver_keys.h"
+#include "tools/dos/driver_bench.h"
+#include "tools/dos/driver_screen.h"
 
 namespace testdrv {
 
@@ -20,6 +22,15 @@ const Command commands[] = {
     {"getmode", "getmode          print the video mode", show_mode},
     {"clock", "clock            print the BIOS tick count", show_clock},
     {"rawdraw", "rawdraw FILE     draw a BMP's bytes unconverted (benchmark baseline)", copy_rows},
+    {"mode", "mode N           set video mode N (INT 10h)", screen_mode},
+    {"pattern", "pattern          fill the four planes with the test pattern", screen_pattern},
+    {"attr", "attr I V         attribute register I = V", screen_attr},
+    {"dac", "dac I R G B      DAC entry I", screen_dac},
+    {"crtc", "crtc I V         CRT controller register I = V", screen_crtc},
+    {"split", "split N          line compare = N", screen_split},
+    {"start", "start N          start address = N", screen_start},
+    {"bench", "bench PROG ARGS  time PROG from file creation to close", bench_program},
+    {"baseline", "baseline         time the unavoidable work of a capture", bench_baseline},
 };
 
 }  // namespace

@@ -1,0 +1,292 @@
+# uint16_t write_screen_image(uint16_t handle)            (real mode)
+# The screen reader of the resident image, by hand for size and speed;
+# screen_reader.cpp holds the same steps in C++ for the simulated PC.
+#  1. the 118-byte header template into the line buffer (data block 112h)
+#  2. geometry from the CRT controller (port word 0040:0063), one stretch
+#     with interrupts disabled: 07h, 01h, 13h, 12h, 0Ch, 0Dh, 18h, 09h
+#  3. refuse (1) when chars_per_line x 16 exceeds line_buffer_size (100h)
+#  4. save GC Mode and Read Map Select (one stretch, interrupts disabled)
+#  5. width, height and sizes into the header; the 16 colours through the
+#     attribute controller and the DAC (one stretch per colour); write it
+#  6. GC Mode 0; the pixel-bit table into the buffer's last 1024 bytes
+#  7. rows bottom-up: offset from start_address, or from 0 below the
+#     split; per byte column Read Map Select 3, 2, 1, 0 and a read of
+#     A000h each, the plane bytes looked up and merged; one write a row
+#  8. GC Mode and Read Map Select back; 0
+# Called from C++ (calll, arguments in 32-bit slots); keeps EBX, ESI, EDI,
+# EBP, DS, ES and the clear direction flag.
+    .code16
+    .section .text.write_screen_image, "ax"
+
+    LINE_BUFFER      = 0x112
+    LINE_BUFFER_SIZE = 0x100
+    HEADER_SIZE      = 118
+    TABLE_SIZE       = 1024
+    # frame (below BP)
+    HANDLE     = -2
+    CHARS      = -4
+    ROW_BYTES  = -6
+    ROW        = -8          # screen_rows, then the row being read
+    START      = -10
+    SPLIT      = -12
+    SAVED_MODE = -14         # Mode, then Read Map Select at -13
+    TABLE_SEG  = -16
+    FRAME      = 16
+
+# Reads register AL of the controller whose index port is DX; value in AL.
+read_register:
+    outb %al, %dx
+    incw %dx
+    inb %dx, %al
+    decw %dx
+    ret
+
+# Writes CX bytes from the line buffer to the file.
+write_line_buffer:
+    pushw %ds
+    movw HANDLE(%bp), %bx
+    ldsw %cs:LINE_BUFFER, %dx
+    movb $0x40, %ah
+    int $0x21
+    popw %ds
+    ret
+
+    .globl write_screen_image
+write_screen_image:
+    pushl %ebp
+    pushl %ebx
+    pushl %esi
+    pushl %edi
+    pushw %es
+    pushw %fs
+    pushw %gs
+    movw %sp, %bp
+    movw 26(%bp), %ax            # handle
+    subw $FRAME, %sp
+    movw %ax, HANDLE(%bp)
+
+    lesw %cs:LINE_BUFFER, %di
+    pushw %ds
+    pushw %cs
+    popw %ds
+    movw $capture_header_template, %si
+    movw $HEADER_SIZE, %cx
+    rep movsb
+    popw %ds
+
+    movw $0x40, %ax
+    movw %ax, %fs
+    movw %fs:0x63, %dx           # CRT controller index port
+    cli
+    movb $0x07, %al
+    call read_register
+    movb %al, %bl                # Overflow
+    movb $0x01, %al
+    call read_register
+    movb $0, %ah
+    incw %ax
+    movw %ax, CHARS(%bp)
+    movb $0x13, %al
+    call read_register
+    movb $0, %ah
+    addw %ax, %ax
+    movw %ax, ROW_BYTES(%bp)
+    movb $0x12, %al
+    call read_register
+    movb $0, %ah
+    testb $0x02, %bl             # vertical display end bit 8
+    jz 1f
+    incb %ah
+1:  testb $0x40, %bl             # bit 9
+    jz 1f
+    orb $2, %ah
+1:  incw %ax
+    movw %ax, ROW(%bp)
+    movb $0x0C, %al
+    call read_register
+    movb %al, %ch
+    movb $0x0D, %al
+    call read_register
+    movb %al, %cl
+    movw %cx, START(%bp)
+    movb $0x18, %al
+    call read_register
+    movb %al, %cl
+    movb $0, %ch
+    testb $0x10, %bl             # line compare bit 8
+    jz 1f
+    incb %ch
+1:  movb $0x09, %al
+    call read_register
+    testb $0x40, %al             # bit 9
+    jz 1f
+    orb $2, %ch
+1:  incw %cx
+    movw %cx, SPLIT(%bp)
+    sti
+
+    movw CHARS(%bp), %ax
+    shlw $4, %ax
+    cmpw %cs:LINE_BUFFER_SIZE, %ax
+    jbe 1f
+    movw $1, %ax
+    jmp done
+1:
+    movw $0x3CE, %dx
+    cli
+    movb $0x05, %al
+    call read_register
+    movb %al, SAVED_MODE(%bp)
+    movb $0x04, %al
+    call read_register
+    movb %al, SAVED_MODE+1(%bp)
+    sti
+
+    lesw %cs:LINE_BUFFER, %di
+    movzwl CHARS(%bp), %eax
+    shll $3, %eax
+    movl %eax, %es:18(%di)       # biWidth
+    movzwl ROW(%bp), %ecx
+    movl %ecx, %es:22(%di)       # biHeight
+    shrl $1, %eax
+    mull %ecx
+    movl %eax, %es:34(%di)       # biSizeImage
+    addl $HEADER_SIZE, %eax
+    movl %eax, %es:2(%di)        # bfSize
+
+    addw $54, %di                # the colour table
+    xorw %cx, %cx
+2:  cli
+    movw $0x3DA, %dx
+    inb %dx, %al                 # flip-flop to the index state
+    movb $0xC0, %dl
+    movb %cl, %al
+    outb %al, %dx                # palette register i, display blanked
+    incw %dx
+    inb %dx, %al                 # its value: the DAC entry
+    movb %al, %ah
+    movb $0xDA, %dl
+    inb %dx, %al
+    movb $0xC0, %dl
+    movb $0x20, %al
+    outb %al, %dx                # display on
+    movb $0xC7, %dl
+    movb %ah, %al
+    outb %al, %dx                # DAC read index
+    movb $0xC9, %dl
+    inb %dx, %al
+    shlb $2, %al
+    movb %al, %es:2(%di)         # red
+    inb %dx, %al
+    shlb $2, %al
+    movb %al, %es:1(%di)         # green
+    inb %dx, %al
+    shlb $2, %al
+    movb %al, %es:(%di)          # blue; the reserved byte is the template's 0
+    sti
+    addw $4, %di
+    incw %cx
+    cmpb $16, %cl
+    jb 2b
+
+    movw $HEADER_SIZE, %cx
+    call write_line_buffer
+
+    movw $0x3CE, %dx
+    movw $0x0005, %ax            # write mode 0, read mode 0, no odd/even
+    outw %ax, %dx
+
+    # The table in the last whole paragraphs of the buffer; a row takes a
+    # quarter of the buffer at most, and the buffer is 1600 bytes or more.
+    movzwl %cs:LINE_BUFFER, %eax
+    movzwl %cs:LINE_BUFFER_SIZE, %ecx
+    addl %ecx, %eax
+    subl $TABLE_SIZE, %eax
+    shrl $4, %eax
+    addw %cs:LINE_BUFFER+2, %ax
+    movw %ax, TABLE_SEG(%bp)
+    movw %ax, %es
+    xorw %di, %di
+    xorw %bx, %bx
+3:  movb %bl, %cl                # entry for plane byte BL
+    movb $8, %ch
+4:  shll $4, %eax                # pixel k to bit 4 x (7 - k) ...
+    shlb $1, %cl
+    adcb $0, %al
+    decb %ch
+    jnz 4b
+    xchgb %al, %ah               # ... and the bytes reversed, so that
+    roll $16, %eax               # pixel pairs lie in screen order
+    xchgb %al, %ah
+    stosl
+    incb %bl
+    jnz 3b
+
+5:  decw ROW(%bp)                # the next row up
+    movw ROW(%bp), %ax
+    cmpw SPLIT(%bp), %ax
+    jb 6f
+    subw SPLIT(%bp), %ax         # below the split: from offset 0
+    mulw ROW_BYTES(%bp)
+    jmp 7f
+6:  mulw ROW_BYTES(%bp)
+    addw START(%bp), %ax
+7:  movw %ax, %si
+    lgsw %cs:LINE_BUFFER, %di
+    movw TABLE_SEG(%bp), %fs
+    movw $0xA000, %ax
+    movw %ax, %es
+    movw $0x3CE, %dx
+    xorl %ebx, %ebx
+    pushw %bp
+    movw CHARS(%bp), %bp
+8:  movw $0x0304, %ax            # plane 3: the top bit of each colour
+    outw %ax, %dx
+    movb %es:(%si), %bl
+    movl %fs:(,%ebx,4), %ecx
+    movb $2, %ah
+    outw %ax, %dx
+    movb %es:(%si), %bl
+    addl %ecx, %ecx
+    orl %fs:(,%ebx,4), %ecx
+    movb $1, %ah
+    outw %ax, %dx
+    movb %es:(%si), %bl
+    addl %ecx, %ecx
+    orl %fs:(,%ebx,4), %ecx
+    movb $0, %ah
+    outw %ax, %dx
+    movb %es:(%si), %bl
+    addl %ecx, %ecx
+    orl %fs:(,%ebx,4), %ecx
+    movl %ecx, %gs:(%di)
+    addw $4, %di
+    incw %si                     # video offsets wrap at 65536
+    decw %bp
+    jnz 8b
+    popw %bp
+    movw CHARS(%bp), %cx
+    shlw $2, %cx
+    call write_line_buffer
+    cmpw $0, ROW(%bp)
+    jnz 5b
+
+    movw $0x3CE, %dx
+    movb $0x05, %al
+    movb SAVED_MODE(%bp), %ah
+    outw %ax, %dx
+    movb $0x04, %al
+    movb SAVED_MODE+1(%bp), %ah
+    outw %ax, %dx
+    xorw %ax, %ax
+done:
+    movzwl %ax, %eax
+    movw %bp, %sp
+    popw %gs
+    popw %fs
+    popw %es
+    popl %edi
+    popl %esi
+    popl %ebx
+    popl %ebp
+    retl

@@ -1,0 +1,170 @@
+#include "platform/sim/dos_files.h"
+
+#include <sys/stat.h>
+
+#include "platform/sim/dos.h"
+#include "platform/sim/host_handlers.h"
+
+namespace sim {
+
+namespace {
+
+void fail(pc::Regs& r, uint16_t error) {
+    r.flags |= pc::flag_carry;
+    r.ax = error;
+}
+void succeed(pc::Regs& r, uint16_t ax) {
+    r.flags &= static_cast<uint16_t>(~pc::flag_carry);
+    r.ax = ax;
+}
+
+bool is_directory(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool lead_byte(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+// A file-name component as DOS accepts it: 1 to 8 characters, an optional
+// extension of up to 3, none of the reserved characters; ASCII letters
+// turned to upper case (never the second byte of a Shift-JIS character).
+bool dos_component(const std::string& in, std::string& out) {
+    static const std::string reserved = "<>|+=;,\"*?/[]: ";
+    out.clear();
+    size_t name = 0, ext = 0;
+    bool in_ext = false;
+    for (size_t i = 0; i < in.size(); ++i) {
+        uint8_t c = static_cast<uint8_t>(in[i]);
+        size_t width = lead_byte(c) && i + 1 < in.size() ? 2 : 1;
+        if (c == '.') {
+            if (in_ext || name == 0) return false;
+            in_ext = true;
+            out += '.';
+            continue;
+        }
+        if (c < 0x20 || reserved.find(static_cast<char>(c)) != std::string::npos) return false;
+        (in_ext ? ext : name) += width;
+        if (width == 2) {
+            out += in.substr(i, 2);
+            ++i;
+        } else {
+            out += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+        }
+    }
+    return name >= 1 && name <= 8 && ext <= 3;
+}
+
+}  // namespace
+
+DosFiles::~DosFiles() {
+    for (auto& [handle, f] : open_) std::fclose(f);
+}
+
+DosFiles::Resolved DosFiles::resolve(const std::string& dos_path) const {
+    Resolved out{0, "", "", false};
+    Dos* dos = machine().find<Dos>();
+    char drive = static_cast<char>('A' + (dos ? dos->current_drive : 2));
+    std::string rest = dos_path;
+    if (rest.size() >= 2 && rest[1] == ':') {
+        drive = static_cast<char>(rest[0] & ~0x20);
+        rest = rest.substr(2);
+    }
+    out.drive = drive;
+    auto root = drives.find(drive);
+    if (root == drives.end()) return out;
+    std::vector<std::string> parts;
+    if (rest.empty() || rest[0] != '\\') {
+        std::string cwd = dos && drive == 'A' + dos->current_drive ? dos->current_directory : "";
+        if (!cwd.empty()) rest = cwd + "\\" + rest;
+    }
+    size_t i = 0;
+    while (i <= rest.size()) {
+        size_t j = rest.find('\\', i);
+        if (j == std::string::npos) j = rest.size();
+        std::string part = rest.substr(i, j - i);
+        i = j + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+            continue;
+        }
+        std::string name;
+        if (!dos_component(part, name)) return out;
+        parts.push_back(name);
+    }
+    if (parts.empty() || rest.back() == '\\') return out;
+    out.directory = root->second;
+    for (size_t k = 0; k + 1 < parts.size(); ++k) out.directory += "/" + parts[k];
+    out.file = out.directory + "/" + parts.back();
+    out.valid = true;
+    return out;
+}
+
+std::string DosFiles::host_path(const std::string& dos_path) const {
+    Resolved p = resolve(dos_path);
+    return p.valid ? p.file : "";
+}
+
+// DOS meets a critical error on `drive`: INT 24h through the vector.
+bool DosFiles::critical_error(char drive, pc::Regs& r) {
+    if (!failing_drives.count(drive)) return false;
+    pc::Regs e{};
+    e.ax = static_cast<uint16_t>(0x39 << 8 | (drive - 'A'));  // disk, write, fail/retry/ignore allowed
+    e.di = 0x0002;                                            // drive not ready
+    if (!call_vector(0x24, e)) {
+        user_asked = true;
+        e.ax = static_cast<uint16_t>((e.ax & 0xFF00) | 3);
+    }
+    critical_answers.push_back(pc::lo(e.ax));
+    fail(r, 0x53);
+    return true;
+}
+
+bool DosFiles::interrupt(uint8_t number, pc::Regs& r) {
+    if (number != 0x21) return false;
+    Machine& m = machine();
+    switch (pc::hi(r.ax)) {
+    case 0x3C: {
+        std::string dos_path = m.read_text(r.ds, r.dx);
+        Resolved p = resolve(dos_path);
+        if (p.drive && critical_error(p.drive, r)) return true;
+        if (!p.valid || !is_directory(p.directory)) return fail(r, 3), true;
+        if (is_directory(p.file)) return fail(r, 5), true;
+        if (static_cast<int>(open_.size()) >= free_handles) return fail(r, 4), true;
+        std::FILE* f = std::fopen(p.file.c_str(), "wb");
+        if (!f) return fail(r, 5), true;
+        uint16_t handle = 5;
+        while (open_.count(handle)) ++handle;
+        open_[handle] = f;
+        succeed(r, handle);
+        return true;
+    }
+    case 0x40: {
+        auto it = open_.find(r.bx);
+        if (it == open_.end()) {
+            if (r.bx == 1 || r.bx == 2) return false;
+            return fail(r, 6), true;
+        }
+        uint16_t n = r.cx;
+        if (free_bytes >= 0 && n > free_bytes) n = static_cast<uint16_t>(free_bytes);
+        std::vector<uint8_t> bytes(n);
+        for (uint16_t i = 0; i < n; ++i) bytes[i] = m.memory[linear(r.ds, r.dx) + i];
+        size_t written = std::fwrite(bytes.data(), 1, n, it->second);
+        if (free_bytes >= 0) free_bytes -= static_cast<long long>(written);
+        succeed(r, static_cast<uint16_t>(written));
+        return true;
+    }
+    case 0x3E: {
+        auto it = open_.find(r.bx);
+        if (it == open_.end()) return fail(r, 6), true;
+        std::fclose(it->second);
+        open_.erase(it);
+        succeed(r, r.ax);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+}  // namespace sim

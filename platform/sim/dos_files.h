@@ -1,0 +1,56 @@
+// The simulated DOS file services 3Ch (create or truncate), 40h (write to
+// a file handle) and 3Eh (close) onto host folders: each drive letter maps
+// to a host directory.  Failures tests can provoke:
+//   - a path whose directory does not exist (error 3), a name DOS refuses
+//     (error 3), a directory of that name (error 5);
+//   - no free handle (error 4), by lowering `free_handles`;
+//   - a full disk: writes beyond `free_bytes` are short, without an error;
+//   - a critical error on a drive in `failing_drives`: DOS raises INT 24h
+//     through the vector in simulated memory.  A host stand-in registered
+//     there (platform/sim/host_handlers.h) gives the answer; with none,
+//     DOS asks the user (`user_asked`) and the answer is fail.  Any answer
+//     ends the call with error 53h ("fail on INT 24h").
+// Handles 1 and 2 (standard output) stay with the DOS device.
+#pragma once
+#include <stdint.h>
+
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/sim/machine.h"
+
+namespace sim {
+
+class DosFiles : public Device {
+public:
+    ~DosFiles() override;
+
+    std::map<char, std::string> drives;    // 'C' -> host directory
+    int free_handles = 15;
+    long long free_bytes = -1;             // -1: no limit
+    std::set<char> failing_drives;
+    bool user_asked = false;
+    std::vector<uint8_t> critical_answers; // AL of each INT 24h
+    int open_count() const { return static_cast<int>(open_.size()); }
+
+    // The host file that a DOS path names ("" when it maps to no drive).
+    std::string host_path(const std::string& dos_path) const;
+
+    bool interrupt(uint8_t number, pc::Regs& r) override;
+
+private:
+    struct Resolved {
+        char drive;
+        std::string directory;   // host directory of the file
+        std::string file;        // host path of the file
+        bool valid;
+    };
+    Resolved resolve(const std::string& dos_path) const;
+    bool critical_error(char drive, pc::Regs& r);
+    std::map<uint16_t, std::FILE*> open_;
+};
+
+}  // namespace sim

@@ -1,0 +1,184 @@
+// The capture job, its entry under INT 24h, the output path, the file
+// numbers, the sounds, and option /P from the command line.
+#include <unistd.h>
+
+#include "capture/capture_command.h"
+#include "capture/resident/capture_entry.h"
+#include "capture/resident/capture_job.h"
+#include "capture/resident/sounds.h"
+#include "platform/console.h"
+#include "platform/program.h"
+#include "tests/host/vsnap_capture_fixture.h"
+
+namespace {
+
+using vsnap_test::CaptureMachine;
+
+struct Job : CaptureMachine {
+    // output_path completed as prepare_output_path leaves it.
+    void prepare(const std::string& directory) {
+        set_output_path(directory);
+        printed();
+        sim::machine().console.clear();
+        ASSERT_EQ(vsnap::prepare_output_path(), 0);
+    }
+    std::string printed() {
+        pc::console_flush();
+        return sim::machine().console;
+    }
+    std::vector<sim::Bios::Tone> tones_of(void (*pattern)()) {
+        bios.speaker_log.clear();
+        pattern();
+        return bios.tones();
+    }
+};
+
+bool is_success_pattern(const std::vector<sim::Bios::Tone>& t) {
+    return t.size() == 1 && t[0].end - t[0].start >= 8 && t[0].end - t[0].start <= 10;
+}
+bool is_failure_pattern(const std::vector<sim::Bios::Tone>& t) {
+    if (t.size() != 4) return false;
+    for (size_t i = 0; i < 4; ++i) {
+        if (t[i].end - t[i].start != 1) return false;
+        if (i && t[i].start - t[i - 1].end != 1) return false;
+    }
+    return true;
+}
+
+TEST_F(Job, SoundPatternsAgainstTheTicks) {
+    for (uint32_t phase : {0u, 1u}) {
+        bios.set_tick_count(1000 + phase);
+        bios.port61 = 0x30;
+        uint32_t start = bios.tick_count();
+        sim::machine().interrupts_enabled = false;   // both patterns enable interrupts themselves
+        std::vector<sim::Bios::Tone> t = tones_of(vsnap::beep_success);
+        EXPECT_TRUE(is_success_pattern(t)) << phase;
+        EXPECT_EQ(bios.port61, 0x30);                 // the other bits kept
+        sim::machine().interrupts_enabled = false;
+        start = bios.tick_count();
+        t = tones_of(vsnap::beep_failure);
+        EXPECT_TRUE(is_failure_pattern(t)) << phase;
+        ASSERT_FALSE(t.empty());
+        EXPECT_LE(t[0].start - start, 2u);
+        EXPECT_EQ(bios.port61, 0x30);
+    }
+    for (const auto& w : bios.speaker_log) EXPECT_EQ(w.value & 0xFC, 0x30);
+}
+
+TEST_F(Job, PathPreparationAndItsLengthLimit) {
+    prepare("C:\\");
+    EXPECT_EQ(output_path(), "C:\\VSNAP00.BMP");
+    EXPECT_EQ(pc::image_read16(vsnap::block::digit_index), 8);
+    EXPECT_EQ(printed(), "* ファイル出力パス： C:\\VSNAP00.BMP \r\n");
+
+    std::string dir68 = "C:\\" + std::string(64, 'A') + "\\";
+    ASSERT_EQ(dir68.size(), 68u);
+    prepare(dir68);
+    EXPECT_EQ(output_path().size(), 79u);
+
+    std::string dir69 = "C:\\" + std::string(65, 'A') + "\\";
+    set_output_path(dir69);
+    printed();
+    sim::machine().console.clear();
+    EXPECT_EQ(vsnap::prepare_output_path(), 1);
+    EXPECT_EQ(output_path(), dir69);
+    EXPECT_EQ(printed(), "\a* 書き込みファイルのパス名が長すぎます。\r\n");
+}
+
+TEST_F(Job, NumbersRunFrom00To99AndStartOver) {
+    // Each row: file_number before the job, the digits written, the number after.
+    struct Case { int16_t before; const char* name; int16_t after; };
+    const Case cases[] = {{7, "VSNAP07.BMP", 8}, {99, "VSNAP99.BMP", 100}, {100, "VSNAP00.BMP", 1},
+                          {150, "VSNAP00.BMP", 1}, {-5, "VSNAP00.BMP", 1}, {-32768, "VSNAP00.BMP", 1}};
+    vga.set_vertical_display_end(3);     // small screens keep the test quick
+    for (const Case& c : cases) {
+        set_file_number(c.before);
+        prepare("C:\\");
+        // The path line already shows the digits the job will use.
+        EXPECT_EQ(printed(), std::string("* ファイル出力パス： C:\\") + c.name + " \r\n") << c.before;
+        EXPECT_EQ(run_capture_job(), 0);
+        EXPECT_TRUE(exists(c.name)) << c.name;
+        EXPECT_EQ(file_number(), c.after);
+        EXPECT_EQ(output_path(), std::string("C:\\") + c.name);
+        std::filesystem::remove(folder / c.name);
+    }
+}
+
+TEST_F(Job, FailuresUseUpTheirNumber) {
+    vga.set_vertical_display_end(3);
+    struct Case {
+        const char* what;
+        void (*provoke)(Job&);
+        const char* directory;
+        bool file_left;
+        size_t size;
+        uint16_t result;
+    };
+    const Case cases[] = {
+        {"missing directory", [](Job&) {}, "C:\\NOWHERE\\", false, 0, 1},
+        {"no free handle", [](Job& j) { j.files.free_handles = 0; }, "C:\\", false, 0, 1},
+        {"line too long", [](Job& j) { j.vga.crtc[0x01] = 100; }, "C:\\", true, 0, 1},
+        {"disk full", [](Job& j) { j.files.free_bytes = 100; }, "C:\\", true, 100, 0},
+    };
+    int16_t number = 3;
+    for (const Case& c : cases) {
+        set_file_number(number);
+        prepare(c.directory);
+        c.provoke(*this);
+        bios.speaker_log.clear();
+        EXPECT_EQ(run_capture_job(), c.result) << c.what;
+        EXPECT_EQ(file_number(), number + 1) << c.what;
+        std::string name = "VSNAP0" + std::to_string(number) + ".BMP";
+        EXPECT_EQ(exists(name), c.file_left) << c.what;
+        if (c.file_left) {
+            EXPECT_EQ(file(name).size(), c.size) << c.what;
+        }
+        EXPECT_TRUE(c.result ? is_failure_pattern(bios.tones()) : is_success_pattern(bios.tones())) << c.what;
+        EXPECT_EQ(files.open_count(), 0) << c.what;
+        files.free_handles = 15;
+        files.free_bytes = -1;
+        vga.crtc[0x01] = 79;
+        ++number;
+    }
+}
+
+TEST_F(Job, EntryAnswersCriticalErrorsWithFailAndPutsTheVectorBack) {
+    vga.set_vertical_display_end(3);
+    sim::machine().write16(0, 0x90, 0x1234);
+    sim::machine().write16(0, 0x92, 0x5678);
+    prepare("C:\\");
+    files.failing_drives.insert('C');
+    vsnap::capture_entry();
+    EXPECT_EQ(files.critical_answers, std::vector<uint8_t>{3});
+    EXPECT_FALSE(files.user_asked);
+    EXPECT_EQ(file_number(), 1);
+    EXPECT_FALSE(exists("VSNAP00.BMP"));
+    EXPECT_TRUE(is_failure_pattern(bios.tones()));
+    EXPECT_EQ(sim::machine().read16(0, 0x90), 0x1234);
+    EXPECT_EQ(sim::machine().read16(0, 0x92), 0x5678);
+
+    files.failing_drives.clear();
+    vsnap::capture_entry();
+    EXPECT_TRUE(exists("VSNAP01.BMP"));
+}
+
+// Option /P through the whole program: the path line, the capture and its message.
+TEST_F(Job, OptionPCapturesFromTheCommandLine) {
+    dos.current_directory = "";
+    vga.set_vertical_display_end(3);
+    sim::load_program({"VSNAP", "/P /N7"});
+    sim::RunResult r = sim::run_program();
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.output.find("* ファイル出力パス： C:\\VSNAP07.BMP \r\n* 画面をキャプチャしました。\r\n\r\n"), std::string::npos) << r.output;
+    EXPECT_TRUE(exists("VSNAP07.BMP"));
+
+    // No handler of its own: DOS asks the user, and the capture fails.
+    files.failing_drives.insert('C');
+    sim::load_program({"VSNAP", "/P"});
+    r = sim::run_program();
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(files.user_asked);
+    EXPECT_NE(r.output.find("* ファイル出力パス： C:\\VSNAP00.BMP \r\n* 画面のキャプチャに失敗しました。\r\n"), std::string::npos) << r.output;
+}
+
+}  // namespace

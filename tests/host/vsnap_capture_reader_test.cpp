@@ -1,0 +1,230 @@
+// The screen reader on the simulated VGA: header, geometry, palette, rows,
+// and the adapter state it leaves.
+#include <unistd.h>
+
+#include "capture/resident/file_calls.h"
+#include "capture/resident/header_template.h"
+#include "capture/resident/screen_reader.h"
+#include "tests/host/vsnap_capture_fixture.h"
+
+namespace {
+
+using vsnap_test::CaptureMachine;
+
+struct Reader : CaptureMachine {
+    // Captures into C:\SHOT.BMP and returns the reader's result.
+    uint16_t capture() {
+        const char name[] = "C:\\SHOT.BMP";
+        sim::machine().write_bytes(0x0050, 0, name, sizeof name);
+        uint16_t handle = vsnap::create_file({0, 0x0050});
+        EXPECT_NE(handle, 0);
+        uint16_t result = write_screen_image(handle);
+        vsnap::close_file(handle);
+        return result;
+    }
+    uint32_t le32(const std::vector<uint8_t>& d, size_t at) {
+        return d[at] | d[at + 1] << 8 | d[at + 2] << 16 | uint32_t(d[at + 3]) << 24;
+    }
+    // Colour of pixel x of screen row y as the file holds it.
+    uint8_t stored(const std::vector<uint8_t>& d, uint16_t rows, uint16_t chars, uint16_t y, uint16_t x) {
+        size_t row = 118 + size_t(rows - 1 - y) * chars * 4;
+        uint8_t b = d[row + x / 2];
+        return (x & 1) ? (b & 15) : (b >> 4);
+    }
+    void use_buffer(uint16_t seg, uint16_t off, uint16_t size) {
+        pc::image_write16(vsnap::block::line_buffer, off);
+        pc::image_write16(vsnap::block::line_buffer + 2, seg);
+        pc::image_write16(vsnap::block::line_buffer_size, size);
+    }
+};
+
+TEST(CaptureHeaderTemplate, HoldsTheTemplateValues) {
+    const uint8_t* t = reinterpret_cast<const uint8_t*>(&capture_header_template);
+    const uint8_t start[54] = {0x42, 0x4D, 0, 0, 0, 0, 0, 0, 0, 0, 0x76, 0, 0, 0, 0x28, 0, 0, 0, 0x80, 0x02, 0, 0, 0xE0,
+                               0x01, 0, 0, 0x01, 0, 0x04, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0,
+                               0, 0x10, 0, 0, 0, 0x10, 0, 0, 0};
+    EXPECT_EQ(std::vector<uint8_t>(t, t + 54), std::vector<uint8_t>(start, start + 54));
+    EXPECT_EQ(std::vector<uint8_t>(t + 54, t + 118), std::vector<uint8_t>(64, 0));
+}
+
+TEST_F(Reader, HeaderAndLengthForEachMode) {
+    struct Case { uint8_t mode; uint32_t width, height, image, file; };
+    const Case cases[] = {{0x12, 640, 480, 153600, 153718}, {0x6A, 800, 600, 240000, 240118}, {0x10, 640, 350, 112000, 112118}};
+    for (const Case& c : cases) {
+        vga.set_mode(c.mode);
+        ASSERT_EQ(capture(), 0);
+        std::vector<uint8_t> d = file("SHOT.BMP");
+        ASSERT_EQ(d.size(), c.file) << int(c.mode);
+        EXPECT_EQ(le32(d, 2), c.file);
+        EXPECT_EQ(le32(d, 18), c.width);
+        EXPECT_EQ(le32(d, 22), c.height);
+        EXPECT_EQ(le32(d, 34), c.image);
+        // Everything else outside the colour table is the template's.
+        const uint8_t* t = reinterpret_cast<const uint8_t*>(&capture_header_template);
+        for (size_t i : {0, 1, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 26, 27, 28, 29, 30, 31, 32, 33})
+            EXPECT_EQ(d[i], t[i]) << i;
+        for (size_t i = 38; i < 54; ++i) EXPECT_EQ(d[i], t[i]) << i;
+    }
+    // The 640 x 480 file begins with exactly these bytes.
+    vga.set_mode(0x12);
+    ASSERT_EQ(capture(), 0);
+    const uint8_t start[26] = {0x42, 0x4D, 0x76, 0x58, 0x02, 0, 0, 0, 0, 0, 0x76, 0, 0, 0, 0x28, 0, 0, 0, 0x80, 0x02, 0, 0, 0xE0, 0x01, 0, 0};
+    std::vector<uint8_t> d = file("SHOT.BMP");
+    EXPECT_EQ(std::vector<uint8_t>(d.begin(), d.begin() + 26), std::vector<uint8_t>(start, start + 26));
+}
+
+TEST(PlanesToPixels, PlaneThreeIsTheTopBitAndLeftPixelsTheHighNibble) {
+    struct Case { uint8_t b0, b1, b2, b3; uint8_t out[4]; };
+    const Case cases[] = {
+        {0x80, 0x00, 0x80, 0x00, {0x50, 0x00, 0x00, 0x00}},   // pixel 0 colour 5
+        {0x80, 0x00, 0xC0, 0x40, {0x5C, 0x00, 0x00, 0x00}},   // colours 5 and 12
+        {0x01, 0x01, 0x01, 0x01, {0x00, 0x00, 0x00, 0x0F}},   // pixel 7 colour 15
+        {0xAA, 0xCC, 0xF0, 0x00, {0x76, 0x54, 0x32, 0x10}},
+        {0xFF, 0xFF, 0xFF, 0xFF, {0xFF, 0xFF, 0xFF, 0xFF}},
+    };
+    sim::reset();
+    for (const Case& c : cases) {
+        vsnap::planes_to_pixels(c.b0, c.b1, c.b2, c.b3, {0x100, 0x2000});
+        for (int j = 0; j < 4; ++j) EXPECT_EQ(sim::machine().read8(0x2000, static_cast<uint16_t>(0x100 + j)), c.out[j]) << j;
+    }
+}
+
+TEST_F(Reader, EveryPixelOfTheScreenWithSplitAndStartAddress) {
+    struct Case { uint8_t mode; uint16_t start, line_compare; };
+    const Case cases[] = {
+        {0x12, 0, 0x3FF},        // no split: split_row 1024
+        {0x12, 0, 199},          // rows 200 on from offset 0
+        {0x12, 8000, 0x3FF},
+        {0x12, 60000, 0x3FF},    // rows wrap at 65536
+        {0x6A, 1000, 0x1FF},     // rows 512 to 599 from offset 0
+        {0x10, 333, 300},
+    };
+    for (const Case& c : cases) {
+        vga.set_mode(c.mode);
+        fill_planes();
+        vga.set_start_address(c.start);
+        vga.set_line_compare(c.line_compare);
+        ASSERT_EQ(capture(), 0);
+        std::vector<uint8_t> d = file("SHOT.BMP");
+        uint16_t rows = static_cast<uint16_t>(vga.vertical_display_end() + 1), chars = vga.chars_per_line();
+        uint16_t split = static_cast<uint16_t>(c.line_compare + 1);
+        ASSERT_EQ(d.size(), 118u + size_t(chars) * 4 * rows);
+        int wrong = 0;
+        for (uint16_t y = 0; y < rows; ++y) {
+            uint16_t row = y < split ? static_cast<uint16_t>(c.start + y * vga.row_bytes())
+                                     : static_cast<uint16_t>((y - split) * vga.row_bytes());
+            for (uint16_t x = 0; x < chars * 8; ++x) wrong += stored(d, rows, chars, y, x) != vga.pixel(row, x);
+        }
+        EXPECT_EQ(wrong, 0) << "mode " << int(c.mode) << " start " << c.start << " line compare " << c.line_compare;
+    }
+}
+
+TEST_F(Reader, ColourTableThroughPaletteRegistersAndDac) {
+    vga.attr[3] = 0x3F;
+    vga.dac[0x3F] = {63, 0, 21};
+    vga.attr[9] = 0x10;
+    vga.dac[0x10] = {1, 2, 3};
+    ASSERT_EQ(capture(), 0);
+    std::vector<uint8_t> d = file("SHOT.BMP");
+    EXPECT_EQ(std::vector<uint8_t>(d.begin() + 54 + 12, d.begin() + 54 + 16), (std::vector<uint8_t>{84, 0, 252, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(d.begin() + 54 + 36, d.begin() + 54 + 40), (std::vector<uint8_t>{12, 8, 4, 0}));
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(d[54 + 4 * i + 3], 0);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(d[54 + 4 * i + k] % 4, 0);
+    }
+}
+
+TEST_F(Reader, PortOrderInterruptStretchesAndStateLeft) {
+    vga.set_mode(0x10);
+    vga.gc[0x05] = 0x02;              // write mode 2, as a drawing program might leave it
+    vga.gc[0x04] = 0x01;
+    vga.logging = true;
+    ASSERT_EQ(capture(), 0);
+    vga.logging = false;
+    using A = sim::Vga::Access;
+    std::vector<A> expected;
+    for (uint8_t index : {0x07, 0x01, 0x13, 0x12, 0x0C, 0x0D, 0x18, 0x09})
+        expected.push_back({true, 0x3D4, index, false}), expected.push_back({false, 0x3D5, vga.crtc[index], false});
+    expected.push_back({true, 0x3CE, 0x05, false});
+    expected.push_back({false, 0x3CF, 0x02, false});
+    expected.push_back({true, 0x3CE, 0x04, false});
+    expected.push_back({false, 0x3CF, 0x01, false});
+    for (uint8_t i = 0; i < 16; ++i) {
+        uint8_t v = vga.attr[i];
+        std::vector<A> entry = {{false, 0x3DA, 0, false}, {true, 0x3C0, i, false}, {false, 0x3C1, v, false},
+                                {false, 0x3DA, 0, false}, {true, 0x3C0, 0x20, false}, {true, 0x3C7, v, false},
+                                {false, 0x3C9, vga.dac[v][0], false}, {false, 0x3C9, vga.dac[v][1], false},
+                                {false, 0x3C9, vga.dac[v][2], false}};
+        expected.insert(expected.end(), entry.begin(), entry.end());
+    }
+    expected.push_back({true, 0x3CE, 0x05, true});
+    expected.push_back({true, 0x3CF, 0x00, true});
+    ASSERT_GT(vga.log.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        A got = vga.log[i];
+        if (got.port == 0x3DA) got.value = 0;   // the status bits toggle
+        EXPECT_EQ(got, expected[i]) << "access " << i;
+    }
+    // The rows: Read Map Select 3, 2, 1, 0 before each read, interrupts on.
+    size_t row_part = expected.size();
+    size_t columns = size_t(80) * 350;
+    ASSERT_EQ(vga.log.size(), row_part + columns * 8 + 4);
+    for (size_t i = row_part; i < row_part + columns * 8; i += 2) {
+        uint8_t plane = static_cast<uint8_t>(3 - (i - row_part) / 2 % 4);
+        ASSERT_EQ(vga.log[i], (A{true, 0x3CE, 0x04, true})) << i;
+        ASSERT_EQ(vga.log[i + 1], (A{true, 0x3CF, plane, true})) << i;
+    }
+    // The saved registers go back; the indexes stay as the reader left them.
+    EXPECT_EQ(vga.gc[0x05], 0x02);
+    EXPECT_EQ(vga.gc[0x04], 0x01);
+    EXPECT_EQ(vga.gc_index, 0x04);
+    EXPECT_EQ(vga.crtc_index, 0x09);
+    EXPECT_EQ(vga.attr_index, 0x20);
+    EXPECT_TRUE(vga.attr_expects_data);
+    EXPECT_EQ(vga.dac_read_index, static_cast<uint8_t>(vga.attr[15] + 1));
+    EXPECT_TRUE(sim::machine().interrupts_enabled);
+}
+
+TEST_F(Reader, BufferTestAtTheBufferSize) {
+    struct Case { uint16_t chars, size, result; };
+    const Case cases[] = {{100, 1600, 0}, {101, 1600, 1}, {101, 14282, 0}, {256, 14282, 0}};
+    for (const Case& c : cases) {
+        vga.set_mode(0x6A);
+        vga.crtc[0x01] = static_cast<uint8_t>(c.chars - 1);
+        vga.crtc[0x13] = static_cast<uint8_t>(c.chars / 2);
+        vga.set_vertical_display_end(99);
+        vga.gc[0x04] = 0x02;
+        // The buffer sits in a block of its own with guard bytes around it.
+        std::fill(&sim::machine().at(0x6000, 0), &sim::machine().at(0x6000, 0) + 0x4000, 0xEE);
+        use_buffer(0x6010, 0x0006, c.size);
+        vga.logging = true;
+        vga.log.clear();
+        ASSERT_EQ(capture(), c.result) << c.chars << " " << c.size;
+        std::vector<uint8_t> d = file("SHOT.BMP");
+        bool touched_gc = false;
+        for (const auto& a : vga.log) touched_gc |= a.port == 0x3CE || a.port == 0x3CF;
+        if (c.result) {
+            EXPECT_TRUE(d.empty());
+            EXPECT_FALSE(touched_gc);
+            EXPECT_EQ(vga.crtc_index, 0x09);
+        } else {
+            EXPECT_EQ(d.size(), 118u + size_t(c.chars) * 4 * 100);
+            EXPECT_EQ(vga.gc[0x04], 0x02);
+        }
+        // Nothing outside the buffer changed.
+        uint32_t first = sim::linear(0x6010, 0x0006);
+        for (uint32_t a = 0x60000; a < 0x64000; ++a)
+            if (a < first || a >= first + c.size) {
+                ASSERT_EQ(sim::machine().memory[a], 0xEE) << std::hex << a;
+            }
+        vga.logging = false;
+    }
+}
+
+TEST_F(Reader, ShortWritesOfAFullDiskGoUnnoticed) {
+    files.free_bytes = 1000;
+    EXPECT_EQ(capture(), 0);
+    EXPECT_EQ(file("SHOT.BMP").size(), 1000u);
+}
+
+}  // namespace
