@@ -8,7 +8,9 @@
 #  4. save GC Mode and Read Map Select (one stretch, interrupts disabled)
 #  5. width, height and sizes into the header; the 16 colours through the
 #     attribute controller and the DAC (one stretch per colour); write it
-#  6. GC Mode 0; the pixel-bit table into the buffer's last 1024 bytes
+#  6. GC Mode 0; the pixel-bit table into the 1024 bytes after the widest
+#     row (a quarter of the buffer), clear of the buffer's end, where the
+#     expanded-memory placement's private stack grows down
 #  7. rows bottom-up: offset from start_address, or from 0 below the
 #     split; per byte column Read Map Select 3, 2, 1, 0 and a read of
 #     A000h each, the plane bytes looked up and merged; one write a row
@@ -196,12 +198,13 @@ write_screen_image:
     movw $0x0005, %ax            # write mode 0, read mode 0, no odd/even
     outw %ax, %dx
 
-    # The table in the last whole paragraphs of the buffer; a row takes a
-    # quarter of the buffer at most, and the buffer is 1600 bytes or more.
-    movzwl %cs:LINE_BUFFER, %eax
-    movzwl %cs:LINE_BUFFER_SIZE, %ecx
-    addl %ecx, %eax
-    subl $TABLE_SIZE, %eax
+    # The table in the first whole paragraphs after a quarter of the
+    # buffer: a row takes a quarter at most, and with 1600 bytes or more
+    # the table still fits.  The buffer's end stays free for the stack.
+    movzwl %cs:LINE_BUFFER_SIZE, %eax
+    shrl $2, %eax
+    movzwl %cs:LINE_BUFFER, %ecx
+    leal 15(%eax,%ecx), %eax
     shrl $4, %eax
     addw %cs:LINE_BUFFER+2, %ax
     movw %ax, TABLE_SEG(%bp)

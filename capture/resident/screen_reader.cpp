@@ -103,11 +103,11 @@ extern "C" uint16_t write_screen_image(uint16_t handle) {
 
     pc::out16(gc_index, gc_mode);      // write mode 0, read mode 0, no odd/even
 
-    // The table goes into the last whole paragraphs of the buffer: with the
-    // buffer at least 1600 bytes and a row at most a quarter of it, the
-    // two never meet.
-    uint16_t table_seg = static_cast<uint16_t>(
-        buffer.seg + ((buffer.off + buffer_size - pixel_table_size) >> 4));
+    // The table goes into the first whole paragraphs after the widest row
+    // (a quarter of the buffer): with the buffer at least 1600 bytes it fits,
+    // and it stays clear of the buffer's end, where the private stack of
+    // the expanded-memory placement grows down.
+    uint16_t table_seg = static_cast<uint16_t>(buffer.seg + ((buffer.off + (buffer_size >> 2) + 15u) >> 4));
     build_pixel_table(table_seg);
 
     uint16_t row_length = static_cast<uint16_t>(chars_per_line * 4);
