@@ -10,11 +10,12 @@ namespace {
 
 constexpr uint16_t buffer_size = 256;
 PC_PROGRAM_BUFFER(char, console_buffer, buffer_size)
-uint16_t buffered;
+// The count lives with the buffer, so that it starts at 0 with the program.
+PC_PROGRAM_BUFFER(uint16_t, console_count, 1)
 
 void put_raw(char c) {
-    if (buffered == buffer_size) console_flush();
-    console_buffer()[buffered++] = c;
+    if (*console_count() == buffer_size) console_flush();
+    console_buffer()[(*console_count())++] = c;
 }
 
 void put(char c) {
@@ -76,6 +77,7 @@ void put_number(uint32_t magnitude, bool negative, unsigned base, const Spec& sp
 }  // namespace
 
 void console_flush() {
+    uint16_t buffered = *console_count();
     if (buffered == 0) return;
     Regs r{};
     r.ax = 0x4000;
@@ -85,7 +87,7 @@ void console_flush() {
     r.ds = p.seg;
     r.dx = p.off;
     int21(r);
-    buffered = 0;
+    *console_count() = 0;
 }
 
 void console_text(const char* text) {

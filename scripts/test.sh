@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: host tests on the simulated PC, then
-# the real programs in DOSBox.
+# Sets up, builds and runs every test: host tests on the simulated PC
+# (built with sanitizers, so that a read or write outside a buffer fails),
+# then the real programs in DOSBox.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh
+VSNAP_SANITIZE=ON scripts/build.sh
 cd build
 ctest --output-on-failure -j"$(nproc)" "$@"

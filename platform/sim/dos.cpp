@@ -79,6 +79,14 @@ void load_program(const ProgramSetup& s) {
     m.console.clear();
     m.interrupts_enabled = true;
 
+    // A program starts from what its EXE holds and zeroed static storage:
+    // nothing of an earlier run stays in its segment (the program block,
+    // up to 64 KiB of it past the PSP's 100h bytes).
+    uint32_t image = linear(static_cast<uint16_t>(s.psp + 0x10), 0);
+    uint32_t block_end = linear(static_cast<uint16_t>(s.psp + s.paragraphs), 0);
+    uint32_t segment_end = image + 0x10000;
+    if (block_end > image) std::memset(&m.memory[image], 0, (block_end < segment_end ? block_end : segment_end) - image);
+
     // DOS's block, then the environment, then the program, then free memory.
     uint16_t env_header = static_cast<uint16_t>(s.psp - 0x11);
     uint16_t program_header = static_cast<uint16_t>(s.psp - 1);

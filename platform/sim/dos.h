@@ -39,7 +39,8 @@ void write_mcb(uint16_t header, char type, uint16_t owner, uint16_t size, const 
 
 // Lays out memory for one program run: DOS's block, the environment, the
 // program block with its PSP and command tail, and a free block up to
-// 640 KiB.  Leaves existing devices in place and resets the program state.
+// 640 KiB.  Leaves existing devices in place and resets the program state;
+// the program's segment starts zeroed, as static storage does after a load.
 void load_program(const ProgramSetup& setup);
 
 // A fresh machine with a DOS device, ready for load_program.

@@ -1,0 +1,269 @@
+#include "platform/sim/vga.h"
+
+namespace sim {
+
+namespace {
+
+struct ModeTable {
+    uint8_t mode;
+    uint8_t misc;
+    uint8_t seq[5];
+    uint8_t crtc[0x19];
+    uint8_t gc[9];
+    uint8_t attr_mode;
+};
+
+// Register values of the standard BIOS mode tables.
+const ModeTable mode_tables[] = {
+    {0x12, 0xE3, {0x03, 0x01, 0x0F, 0x00, 0x06},
+     {0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0x0B, 0x3E, 0x00, 0x40, 0x00, 0x00, 0x00,
+      0x00, 0x00, 0x00, 0xEA, 0x8C, 0xDF, 0x28, 0x00, 0xE7, 0x04, 0xE3, 0xFF},
+     {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x0F, 0xFF}, 0x01},
+    {0x10, 0xA3, {0x03, 0x01, 0x0F, 0x00, 0x06},
+     {0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0xBF, 0x1F, 0x00, 0x40, 0x00, 0x00, 0x00,
+      0x00, 0x00, 0x00, 0x83, 0x85, 0x5D, 0x28, 0x0F, 0x63, 0xBA, 0xE3, 0xFF},
+     {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x0F, 0xFF}, 0x01},
+    {0x6A, 0xE3, {0x03, 0x01, 0x0F, 0x00, 0x06},
+     {0x7F, 0x63, 0x64, 0x82, 0x6B, 0x1B, 0x72, 0xF0, 0x00, 0x60, 0x00, 0x00, 0x00,
+      0x00, 0x00, 0x00, 0x58, 0x8C, 0x57, 0x32, 0x00, 0x58, 0x72, 0xE3, 0xFF},
+     {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x0F, 0xFF}, 0x01},
+    {0x03, 0x67, {0x03, 0x00, 0x03, 0x00, 0x02},
+     {0x5F, 0x4F, 0x50, 0x82, 0x55, 0x81, 0xBF, 0x1F, 0x00, 0x4F, 0x0D, 0x0E, 0x00,
+      0x00, 0x00, 0x00, 0x9C, 0x8E, 0x8F, 0x28, 0x1F, 0x96, 0xB9, 0xA3, 0xFF},
+     {0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x0E, 0x0F, 0xFF}, 0x0C},
+};
+
+// The 16 palette registers of the BIOS's 16-colour modes (EGA colours).
+const uint8_t default_palette[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
+                                     0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
+
+uint8_t rotate_right(uint8_t v, unsigned n) {
+    n &= 7;
+    return static_cast<uint8_t>((v >> n) | (v << ((8 - n) & 7)));
+}
+
+}  // namespace
+
+Vga::Vga() {
+    for (auto& p : planes) p.assign(0x10000, 0);
+    set_mode(0x12);
+}
+
+bool Vga::set_mode(uint8_t mode) {
+    for (const ModeTable& t : mode_tables) {
+        if (t.mode != mode) continue;
+        misc_output = t.misc;
+        for (int i = 0; i < 5; ++i) seq[i] = t.seq[i];
+        for (int i = 0; i < 0x19; ++i) crtc[i] = t.crtc[i];
+        for (int i = 0; i < 9; ++i) gc[i] = t.gc[i];
+        for (int i = 0; i < 16; ++i) attr[i] = default_palette[i];
+        attr[0x10] = t.attr_mode;
+        attr[0x11] = 0;
+        attr[0x12] = 0x0F;
+        attr[0x13] = 0;
+        attr[0x14] = 0;
+        attr_index = 0x20;
+        attr_expects_data = false;
+        // The 64 EGA colours: bits 2,1,0 give 2/3 of red, green, blue and
+        // bits 5,4,3 one third more.
+        for (int i = 0; i < 256; ++i) {
+            int c = i & 0x3F;
+            dac[i][0] = static_cast<uint8_t>((c >> 2 & 1) * 42 + (c >> 5 & 1) * 21);
+            dac[i][1] = static_cast<uint8_t>((c >> 1 & 1) * 42 + (c >> 4 & 1) * 21);
+            dac[i][2] = static_cast<uint8_t>((c & 1) * 42 + (c >> 3 & 1) * 21);
+        }
+        pixel_mask = 0xFF;
+        for (auto& p : planes) std::fill(p.begin(), p.end(), 0);
+        return true;
+    }
+    return false;
+}
+
+uint16_t Vga::vertical_display_end() const {
+    return static_cast<uint16_t>(crtc[0x12] | (crtc[0x07] >> 1 & 1) << 8 | (crtc[0x07] >> 6 & 1) << 9);
+}
+
+uint16_t Vga::line_compare() const {
+    return static_cast<uint16_t>(crtc[0x18] | (crtc[0x07] >> 4 & 1) << 8 | (crtc[0x09] >> 6 & 1) << 9);
+}
+
+void Vga::set_vertical_display_end(uint16_t v) {
+    crtc[0x12] = static_cast<uint8_t>(v);
+    crtc[0x07] = static_cast<uint8_t>((crtc[0x07] & ~0x42) | (v >> 8 & 1) << 1 | (v >> 9 & 1) << 6);
+}
+
+void Vga::set_line_compare(uint16_t v) {
+    crtc[0x18] = static_cast<uint8_t>(v);
+    crtc[0x07] = static_cast<uint8_t>((crtc[0x07] & ~0x10) | (v >> 8 & 1) << 4);
+    crtc[0x09] = static_cast<uint8_t>((crtc[0x09] & ~0x40) | (v >> 9 & 1) << 6);
+}
+
+void Vga::set_start_address(uint16_t v) {
+    crtc[0x0C] = static_cast<uint8_t>(v >> 8);
+    crtc[0x0D] = static_cast<uint8_t>(v);
+}
+
+void Vga::set_pixel(uint16_t row, uint16_t x, uint8_t colour) {
+    uint16_t off = static_cast<uint16_t>(row + x / 8);
+    uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));
+    for (int p = 0; p < 4; ++p) {
+        if (colour >> p & 1) planes[p][off] |= bit;
+        else planes[p][off] &= static_cast<uint8_t>(~bit);
+    }
+}
+
+uint8_t Vga::pixel(uint16_t row, uint16_t x) const {
+    uint16_t off = static_cast<uint16_t>(row + x / 8);
+    uint8_t c = 0;
+    for (int p = 0; p < 4; ++p) c |= static_cast<uint8_t>((planes[p][off] >> (7 - x % 8) & 1) << p);
+    return c;
+}
+
+bool Vga::window_offset(uint32_t address, uint16_t& offset) const {
+    // Graphics Controller Misc bits 3-2: A0000h 128 KiB, A0000h 64 KiB,
+    // B0000h 32 KiB, B8000h 32 KiB.
+    static const uint32_t base[4] = {0xA0000, 0xA0000, 0xB0000, 0xB8000};
+    static const uint32_t size[4] = {0x20000, 0x10000, 0x8000, 0x8000};
+    unsigned map = gc[0x06] >> 2 & 3;
+    if (address < base[map] || address >= base[map] + size[map]) return false;
+    offset = static_cast<uint16_t>(address - base[map]);
+    return true;
+}
+
+bool Vga::memory_read(uint32_t address, uint8_t& value) {
+    uint16_t off;
+    if (!window_offset(address, off)) return false;
+    for (int p = 0; p < 4; ++p) latches[p] = planes[p][off];
+    if (gc[0x05] & 0x08) {
+        // Read mode 1: a bit is set where every plane not masked out by
+        // Colour Don't Care matches Colour Compare.
+        uint8_t differ = 0;
+        for (int p = 0; p < 4; ++p) {
+            if (!(gc[0x07] >> p & 1)) continue;
+            uint8_t want = (gc[0x02] >> p & 1) ? 0xFF : 0x00;
+            differ |= static_cast<uint8_t>(latches[p] ^ want);
+        }
+        value = static_cast<uint8_t>(~differ);
+    } else {
+        value = latches[gc[0x04] & 3];
+    }
+    return true;
+}
+
+bool Vga::memory_write(uint32_t address, uint8_t value) {
+    uint16_t off;
+    if (!window_offset(address, off)) return false;
+    unsigned write_mode = gc[0x05] & 3;
+    unsigned function = gc[0x03] >> 3 & 3;
+    uint8_t mask = gc[0x08];
+    uint8_t rotated = rotate_right(value, gc[0x03] & 7);
+    if (write_mode == 3) mask &= rotated;
+    for (int p = 0; p < 4; ++p) {
+        if (!(seq[0x02] >> p & 1)) continue;
+        uint8_t set_reset = (gc[0x00] >> p & 1) ? 0xFF : 0x00;
+        uint8_t v;
+        switch (write_mode) {
+        case 0: v = (gc[0x01] >> p & 1) ? set_reset : rotated; break;
+        case 1: planes[p][off] = latches[p]; continue;
+        case 2: v = (value >> p & 1) ? 0xFF : 0x00; break;
+        default: v = set_reset; break;
+        }
+        switch (function) {
+        case 1: v &= latches[p]; break;
+        case 2: v |= latches[p]; break;
+        case 3: v ^= latches[p]; break;
+        default: break;
+        }
+        planes[p][off] = static_cast<uint8_t>((v & mask) | (latches[p] & ~mask));
+    }
+    return true;
+}
+
+bool Vga::port_in(uint16_t port, uint8_t& value) {
+    if (!in(port, value)) return false;
+    if (logging) log.push_back({false, port, value, machine().interrupts_enabled});
+    return true;
+}
+
+bool Vga::port_out(uint16_t port, uint8_t value) {
+    if (!out(port, value)) return false;
+    if (logging) log.push_back({true, port, value, machine().interrupts_enabled});
+    return true;
+}
+
+bool Vga::in(uint16_t port, uint8_t& value) {
+    uint16_t crtc_port = crtc_base();
+    if (port == crtc_port) {
+        value = crtc_index;
+    } else if (port == crtc_port + 1) {
+        value = crtc_index < crtc.size() ? crtc[crtc_index] : 0xFF;
+    } else if (port == static_cast<uint16_t>(crtc_port + 6)) {
+        // Input status 1 (3DAh/3BAh): resets the attribute flip-flop; the
+        // retrace bits change at every read so that wait loops end.
+        attr_expects_data = false;
+        status_toggle_ ^= 0x09;
+        value = status_toggle_;
+    } else {
+        switch (port) {
+        case 0x3C0: value = attr_index; break;
+        case 0x3C1: value = (attr_index & 0x1F) < attr.size() ? attr[attr_index & 0x1F] : 0; break;
+        case 0x3C4: value = seq_index; break;
+        case 0x3C5: value = seq_index < seq.size() ? seq[seq_index] : 0xFF; break;
+        case 0x3C6: value = pixel_mask; break;
+        case 0x3C7: value = dac_state_; break;
+        case 0x3C8: value = dac_write_index; break;
+        case 0x3C9:
+            value = dac[dac_read_index][dac_read_component];
+            if (++dac_read_component == 3) dac_read_component = 0, ++dac_read_index;
+            break;
+        case 0x3CC: value = misc_output; break;
+        case 0x3CE: value = gc_index; break;
+        case 0x3CF: value = gc_index < gc.size() ? gc[gc_index] : 0xFF; break;
+        default: return false;
+        }
+    }
+    return true;
+}
+
+bool Vga::out(uint16_t port, uint8_t value) {
+    uint16_t crtc_port = crtc_base();
+    if (port == crtc_port) {
+        crtc_index = static_cast<uint8_t>(value & 0x3F);
+    } else if (port == crtc_port + 1) {
+        if (crtc_index >= crtc.size()) return true;
+        // Register 11h bit 7 protects 00h-07h, all but the line compare's
+        // bit 8 in register 07h.
+        if ((crtc[0x11] & 0x80) && crtc_index <= 0x07) {
+            if (crtc_index == 0x07) crtc[0x07] = static_cast<uint8_t>((crtc[0x07] & ~0x10) | (value & 0x10));
+            return true;
+        }
+        crtc[crtc_index] = value;
+    } else {
+        switch (port) {
+        case 0x3C0:
+            if (!attr_expects_data) {
+                attr_index = static_cast<uint8_t>(value & 0x3F);
+            } else if ((attr_index & 0x1F) < attr.size()) {
+                attr[attr_index & 0x1F] = value;
+            }
+            attr_expects_data = !attr_expects_data;
+            break;
+        case 0x3C2: misc_output = value; break;
+        case 0x3C4: seq_index = static_cast<uint8_t>(value & 7); break;
+        case 0x3C5: if (seq_index < seq.size()) seq[seq_index] = value; break;
+        case 0x3C6: pixel_mask = value; break;
+        case 0x3C7: dac_read_index = value, dac_read_component = 0, dac_state_ = 3; break;
+        case 0x3C8: dac_write_index = value, dac_write_component = 0, dac_state_ = 0; break;
+        case 0x3C9:
+            dac[dac_write_index][dac_write_component] = static_cast<uint8_t>(value & 0x3F);
+            if (++dac_write_component == 3) dac_write_component = 0, ++dac_write_index;
+            break;
+        case 0x3CE: gc_index = static_cast<uint8_t>(value & 0x0F); break;
+        case 0x3CF: if (gc_index < gc.size()) gc[gc_index] = value; break;
+        default: return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace sim

@@ -1,0 +1,95 @@
+// The simulated VGA adapter: four 64 KiB bit planes behind the A0000h
+// window, and the register files the programs touch.
+//   CRT controller  index/data at crtc_base() and the next port (3D4h/3D5h
+//                   in colour modes, 3B4h/3B5h when Misc Output bit 0 is 0),
+//                   with the write protection of registers 00h-07h
+//   Sequencer       3C4h/3C5h (Map Mask is index 02h)
+//   Graphics Ctrl   3CEh/3CFh: Set/Reset, Enable Set/Reset, Colour Compare,
+//                   Data Rotate, Read Map Select, Mode, Misc, Colour Don't
+//                   Care, Bit Mask; read modes 0 and 1, write modes 0 to 3
+//   Attribute Ctrl  3C0h index/data with the flip-flop that a read of
+//                   3DAh puts into the index state, 3C1h data read
+//   DAC             3C7h read index, 3C8h write index, 3C9h data (three
+//                   6-bit components per entry, red first), 3C6h pixel mask
+// Tests set registers and pixels directly through the public members and
+// helpers, and can log every port access with the interrupt flag.
+#pragma once
+#include <stdint.h>
+
+#include <array>
+#include <vector>
+
+#include "platform/sim/machine.h"
+
+namespace sim {
+
+class Vga : public Device {
+public:
+    Vga();
+
+    std::array<std::vector<uint8_t>, 4> planes;   // 65536 bytes each
+    std::array<uint8_t, 0x19> crtc{};
+    std::array<uint8_t, 5> seq{};
+    std::array<uint8_t, 9> gc{};
+    std::array<uint8_t, 0x15> attr{};
+    std::array<std::array<uint8_t, 3>, 256> dac{};  // red, green, blue
+    uint8_t misc_output = 0x63;
+    uint8_t pixel_mask = 0xFF;
+    uint8_t crtc_index = 0, seq_index = 0, gc_index = 0;
+    uint8_t attr_index = 0x20;          // with bit 5, "palette address source"
+    bool attr_expects_data = false;     // the flip-flop
+    uint8_t dac_read_index = 0, dac_write_index = 0;
+    uint8_t dac_read_component = 0, dac_write_component = 0;
+    std::array<uint8_t, 4> latches{};
+
+    // Port accesses, recorded while `logging` is true.
+    struct Access {
+        bool out;
+        uint16_t port;
+        uint8_t value;
+        bool interrupts_enabled;
+        bool operator==(const Access& o) const {
+            return out == o.out && port == o.port && value == o.value && interrupts_enabled == o.interrupts_enabled;
+        }
+    };
+    bool logging = false;
+    std::vector<Access> log;
+
+    // Loads the registers as the BIOS sets them for mode 12h, 10h, 6Ah or 3
+    // (the last with its memory at B8000h, outside the planes' window), with
+    // the default palette and DAC, and clears the planes.  False for other
+    // modes, which leave everything unchanged.
+    bool set_mode(uint8_t mode);
+
+    // Geometry as the CRT controller registers give it.
+    uint16_t crtc_base() const { return (misc_output & 1) ? 0x3D4 : 0x3B4; }
+    uint16_t chars_per_line() const { return static_cast<uint16_t>(crtc[0x01] + 1); }
+    uint16_t row_bytes() const { return static_cast<uint16_t>(crtc[0x13] * 2); }
+    uint16_t vertical_display_end() const;
+    uint16_t line_compare() const;
+    uint16_t start_address() const { return static_cast<uint16_t>(crtc[0x0C] << 8 | crtc[0x0D]); }
+    void set_vertical_display_end(uint16_t value);
+    void set_line_compare(uint16_t value);
+    void set_start_address(uint16_t value);
+
+    // Pixel x of the row that starts at video-memory offset `row`: bit
+    // 7 - x % 8 of byte row + x / 8 in each plane, plane 3 the top bit.
+    void set_pixel(uint16_t row, uint16_t x, uint8_t colour);
+    uint8_t pixel(uint16_t row, uint16_t x) const;
+
+    bool display_enabled() const { return attr_index & 0x20; }
+
+    bool port_in(uint16_t port, uint8_t& value) override;
+    bool port_out(uint16_t port, uint8_t value) override;
+    bool memory_read(uint32_t address, uint8_t& value) override;
+    bool memory_write(uint32_t address, uint8_t value) override;
+
+private:
+    bool window_offset(uint32_t address, uint16_t& offset) const;
+    bool in(uint16_t port, uint8_t& value);
+    bool out(uint16_t port, uint8_t value);
+    uint8_t status_toggle_ = 0;
+    uint8_t dac_state_ = 0;   // what 3C7h reads: 3 after a read index, 0 after a write index
+};
+
+}  // namespace sim
