@@ -12,8 +12,9 @@ constexpr uint16_t line_buffer_bytes = 1600;
 // and the interrupts nested on top of them.
 constexpr uint16_t private_stack_bytes = 256;
 // In the expanded-memory page the stack's top sits 16 bytes below the
-// page's end and grows down into the end of the nominal line buffer,
-// which a capture never fills that far.
+// page's end; the line buffer runs from the image's end to the stack's
+// bottom, so that nothing a capture puts anywhere in its buffer (the
+// pixel table lies at the buffer's end) reaches the stack.
 constexpr uint16_t ems_stack_top = 0x3FF0;
 
 struct InstallSizes {
@@ -31,7 +32,7 @@ inline InstallSizes install_sizes() {
         layout::stub_size(),
         static_cast<uint16_t>((image + line_buffer_bytes + private_stack_bytes + 15) & ~15u),
         static_cast<uint16_t>(line_buffer_bytes + private_stack_bytes),
-        static_cast<uint16_t>(ems_stack_top - image - 16),
+        static_cast<uint16_t>(ems_stack_top - private_stack_bytes - image),
     };
 }
 
