@@ -1,11 +1,9 @@
 // Temporary definitions of the courses whose code has not landed yet, so that
 // the program links.  Each goes when its real definition arrives.
 #include "capture/control.h"
-#include "capture/install.h"
 
 namespace vsnap {
 
-uint16_t install_resident() { return 1; }
 uint16_t find_installed_copy() { return 0; }
 uint16_t remove_installed_copy(uint16_t) { return 1; }
 uint16_t suspend_or_resume(uint16_t, uint16_t) { return 0; }

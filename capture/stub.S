@@ -1,21 +1,87 @@
 # Resident stub: the part of the resident image that stays in DOS memory
 # when expanded memory holds the rest.  Offset 0 of the image is here.
-#   0x000  16 zero bytes
-#   0x010  capture_dispatcher
+#   0x000  capture_dispatcher, then zero bytes
 #   0x08E  the resident data block (capture/data_block.h)
 #          timer_tick_handler, dos_idle_handler, print_screen_handler
 #   stub_end
+#
+# The handlers run inside whatever program was interrupted, which may be a
+# 386 program: they keep every 32-bit register, DS, ES, FS, GS and the high
+# half of ESP as they found them.  The resident code changes only the high
+# byte of the option flags word.
     .code16
+    .set SUSPEND, 0x0008                    # option flags word bits
+    .set CAPTURE_IN_CRITICAL_ERROR, 0x0100
+    .set CAPTURE_BUSY, 0x4000
+    .set CAPTURE_REQUEST, 0x8000
+
     .section .stub, "ax"
     .globl resident_start
 resident_start:
-    .fill 16, 1, 0
 
+# Near routine, called from a handler's register frame with interrupts
+# disabled and the direction flag clear.  Runs one capture on the private
+# stack unless DOS is in a critical error or a capture is running.
     .globl capture_dispatcher
 capture_dispatcher:
-    ret
+    pushw %cs
+    popw %ds
+    testb $(CAPTURE_IN_CRITICAL_ERROR >> 8), option_flags + 1
+    jnz 1f
+    lesw indos_flag_ptr, %bx
+    cmpb $0, %es:-1(%bx)            # the critical-error byte before InDOS
+    jne 9f                          # the request stays; try again later
+1:  cli
+    testb $(CAPTURE_BUSY >> 8), option_flags + 1
+    jnz 9f
+    andb $~(CAPTURE_REQUEST >> 8), option_flags + 1
+    orb $(CAPTURE_BUSY >> 8), option_flags + 1
+    sti
 
-    .org 0x8E
+    movw ems_handle, %dx
+    testw %dx, %dx
+    jz 2f
+    movw $0x4700, %ax               # save the interrupted program's page map
+    int $0x67
+    movw $0x4400, %ax               # our logical page 0 into physical page 0
+    xorw %bx, %bx
+    movw ems_handle, %dx
+    int $0x67
+    testb %ah, %ah
+    jnz 3f                          # the page frame does not hold the image
+
+    # Onto the private stack.  SS and SP are loaded by two adjacent
+    # instructions (no interrupt is taken after a load of SS); the high
+    # half of ESP is zero for the capture code and kept on the private
+    # stack for the way back.
+2:  movw %ss, %ax
+    movl %esp, %ecx
+    movw private_stack + 2, %ss
+    movw private_stack, %sp
+    movzwl %sp, %esp
+    movw %ax, private_stack + 2
+    movw %cx, private_stack
+    pushl %ecx
+    lcallw *capture_entry_ptr
+    pushw %cs
+    popw %ds
+    popl %ecx
+    movw %ss, %ax
+    movw %sp, %dx
+    movw private_stack + 2, %ss
+    movl %ecx, %esp
+    movw %ax, private_stack + 2
+    movw %dx, private_stack
+
+3:  movw ems_handle, %dx
+    testw %dx, %dx
+    jz 4f
+    movw $0x4800, %ax               # the interrupted program's pages again
+    int $0x67
+4:  andb $~((CAPTURE_BUSY | CAPTURE_REQUEST) >> 8), option_flags + 1
+9:  ret
+
+    .org 0x8E, 0
     .globl resident_data_block
 resident_data_block:
 signature:          .ascii "Torvanelworks VSNAP Ver 0.6"
@@ -35,17 +101,62 @@ private_stack:      .word 0, 0
 indos_flag_ptr:     .word 0, 0
 capture_entry_ptr:  .word capture_entry, 0     # segment set at start-up
 
+# INT 08h: the previous handler first, then a capture when one is
+# requested and DOS is not busy.
     .globl timer_tick_handler
 timer_tick_handler:
-    iret
+    pushfw
+    lcallw *%cs:saved_int08
+    testb $(CAPTURE_REQUEST >> 8), %cs:option_flags + 1
+    jz 1f
+    pushw %ds
+    pushw %bx
+    ldsw %cs:indos_flag_ptr, %bx
+    cmpb $0, (%bx)
+    popw %bx
+    popw %ds
+    jne 1f
+    call dispatch_in_frame
+1:  iret
 
+# INT 28h: DOS waits for input and may be called; InDOS is not tested.
     .globl dos_idle_handler
 dos_idle_handler:
-    iret
+    pushfw
+    lcallw *%cs:saved_int28
+    testb $(CAPTURE_REQUEST >> 8), %cs:option_flags + 1
+    jz 1f
+    call dispatch_in_frame
+1:  iret
 
+# The register frame around the dispatcher.
+dispatch_in_frame:
+    pushal
+    pushw %ds
+    pushw %es
+    pushw %fs
+    pushw %gs
+    cld
+    call capture_dispatcher
+    popw %gs
+    popw %fs
+    popw %es
+    popw %ds
+    popal
+    ret
+
+# INT 05h: only records the request.  While suspended the previous
+# handler takes the press; while a capture runs the press is dropped.
     .globl print_screen_handler
 print_screen_handler:
-    iret
+    testb $SUSPEND, %cs:option_flags
+    jz 1f
+    ljmpw *%cs:saved_int05
+1:  testb $(CAPTURE_BUSY >> 8), %cs:option_flags + 1
+    jnz 2f
+    orb $(CAPTURE_REQUEST >> 8), %cs:option_flags + 1
+2:  iret
 
     .globl stub_end
 stub_end:
+

@@ -35,7 +35,7 @@ def fail(message):
     sys.exit(1)
 
 
-def check_relocations(elf, image_end, syms):
+def check_relocations(elf, image_end, syms, ds_is_cs=(0, 0)):
     dump = subprocess.run(
         ["objdump", "-dr", "-M", "intel,i8086", "-m", "i8086", "-j", ".resident", elf],
         check=True, capture_output=True, text=True).stdout
@@ -63,7 +63,8 @@ def check_relocations(elf, image_end, syms):
             errors.append("%04x: %s refers to %s outside the image (%s)" % (where, last_insn, target, kind))
         is_memory = "[" in last_insn or "ds:" in last_insn or "PTR" in last_insn
         overridden = re.search(r"\b(cs|ss):", last_insn) is not None
-        if kind in ("R_386_16", "R_386_32") and is_memory and not overridden:
+        if kind in ("R_386_16", "R_386_32") and is_memory and not overridden and not (
+                ds_is_cs[0] <= where < ds_is_cs[1]):
             errors.append("%04x: %s reaches %s through DS" % (where, last_insn, target))
     if errors:
         fail("the resident image is not self-contained:\n  " + "\n  ".join(errors))
@@ -85,11 +86,15 @@ def main():
             fail("%s lies outside the resident stub" % name)
     if not stub_end <= syms["capture_entry"] < image_end:
         fail("capture_entry lies outside the capture code")
-    check_relocations(elf, image_end, syms)
-
     with open(exe, "rb") as f:
         data = f.read()
     image = data[32:]
+    # The dispatcher addresses the data block through DS, which it loads
+    # from CS as its first two instructions (push cs; pop ds).
+    dispatcher = syms["capture_dispatcher"]
+    if image[dispatcher:dispatcher + 2] != b"\x0e\x1f":
+        fail("capture_dispatcher does not begin by loading DS from CS")
+    check_relocations(elf, image_end, syms, (dispatcher, syms["resident_data_block"]))
     block = image[0x8E:0x122]
     if block[0:30] != b"Torvanelworks VSNAP Ver 0.6\0\0\0":
         fail("the signature is not the program's")

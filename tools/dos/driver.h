@@ -16,4 +16,14 @@ struct Command {
 // Parses a decimal or 0x-prefixed hexadecimal number; false when malformed.
 bool parse_number(const char* text, unsigned long& value);
 
+// Commands around an installed resident copy (driver_resident.cpp).
+int raise_print_screen(int argc, char** argv);
+int wait_for_ticks(int argc, char** argv);
+int set_dos_flag(int argc, char** argv);
+int show_vectors(int argc, char** argv);
+int walk_memory(int argc, char** argv);
+int probe_386_program(int argc, char** argv);
+int private_stack_depth(int argc, char** argv);
+int hook_after_copy(int argc, char** argv);
+
 }  // namespace testdrv

@@ -31,6 +31,16 @@ const Command commands[] = {
     {"start", "start N          start address = N", screen_start},
     {"bench", "bench PROG ARGS  time PROG from file creation to close", bench_program},
     {"baseline", "baseline         time the unavoidable work of a capture", bench_baseline},
+    {"int5", "int5             raise INT 05h (print screen)", raise_print_screen},
+    {"wait", "wait N           wait N timer ticks", wait_for_ticks},
+    {"indos", "indos V          set DOS's InDOS byte", set_dos_flag},
+    {"criterr", "criterr V        set DOS's critical-error byte", set_dos_flag},
+    {"vectors", "vectors          print the INT 05h, 08h and 28h vectors", show_vectors},
+    {"mem", "mem              list the memory blocks and free memory", walk_memory},
+    {"probe386", "probe386 N       386 registers and EMS mapping across a capture", probe_386_program},
+    {"stackfill", "stackfill        fill the installed copy's private stack", private_stack_depth},
+    {"stackuse", "stackuse         measure how much of it a capture used", private_stack_depth},
+    {"hook", "hook             hook INT 05h/08h/28h after the copy, stay resident", hook_after_copy},
 };
 
 }  // namespace

@@ -1,0 +1,43 @@
+// The sizes of an installed copy, derived from the link layout of the
+// resident image: what each placement copies, allocates and keeps.
+#pragma once
+#include <stdint.h>
+
+#include "capture/image_layout.h"
+
+namespace vsnap {
+
+constexpr uint16_t line_buffer_bytes = 1600;
+// Room for the deepest capture: its own frames, the DOS calls it makes
+// and the interrupts nested on top of them.
+constexpr uint16_t private_stack_bytes = 256;
+// In the expanded-memory page the stack's top sits 16 bytes below the
+// page's end; the line buffer runs from the image's end to the stack's
+// bottom, so that nothing a capture puts anywhere in its buffer (the
+// pixel table lies at the buffer's end) reaches the stack.
+constexpr uint16_t ems_stack_top = 0x3FF0;
+
+struct InstallSizes {
+    uint16_t image;            // the resident image, 0 to resident_end
+    uint16_t stub;             // the part that stays in DOS memory with EMS
+    uint16_t whole_block;      // image, line buffer and stack, in paragraphs' bytes
+    uint16_t buffer_block;     // line buffer and stack alone
+    uint16_t ems_line_buffer;  // line_buffer_size in the expanded-memory page
+};
+
+inline InstallSizes install_sizes() {
+    uint16_t image = layout::image_size();
+    return InstallSizes{
+        image,
+        layout::stub_size(),
+        static_cast<uint16_t>((image + line_buffer_bytes + private_stack_bytes + 15) & ~15u),
+        static_cast<uint16_t>(line_buffer_bytes + private_stack_bytes),
+        static_cast<uint16_t>(ems_stack_top - private_stack_bytes - image),
+    };
+}
+
+// Paragraphs that DOS 31h keeps, counted from the program segment prefix:
+// the prefix's 256 bytes, then `bytes` of the image, a part paragraph whole.
+inline uint16_t resident_paragraphs(uint16_t bytes) { return static_cast<uint16_t>((uint32_t(bytes) + 256 + 15) / 16); }
+
+}  // namespace vsnap

@@ -1,0 +1,343 @@
+// Installation on the simulated PC: every placement with what stays in
+// memory, the installed copy's data block, the messages and exit codes;
+// the EMS and memory-block routines where they decide something.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "capture/data_block.h"
+#include "capture/install_sizes.h"
+#include "platform/sim/dos_memory.h"
+#include "platform/sim/ems.h"
+
+namespace {
+
+using namespace vsnap;
+
+const std::string ems_line = "* EMS を使用します。\r\n";
+const std::string upper_line = "* 実行部をＵＭＢに移動して常駐します。\r\n";
+const std::string moved_line = "* 実行部を移動して常駐します。\r\n";
+const std::string conventional_line = "* コンベンショナルメモリに常駐します。\r\n";
+
+constexpr uint16_t old05_seg = 0xF000, old05_off = 0xFF54;
+constexpr uint16_t old08_seg = 0xF000, old08_off = 0xFEA5;
+constexpr uint16_t old28_seg = 0x0070, old28_off = 0x0123;
+
+struct Machine {
+    sim::Dos* dos;
+    sim::DosMemory* memory;
+    sim::Ems* ems = nullptr;
+    uint16_t psp = 0x1000;
+
+    // upper_paragraphs 0: no upper memory.
+    explicit Machine(bool with_ems, uint16_t upper_paragraphs = 0x1000) {
+        dos = &sim::boot();
+        memory = &sim::machine().add_first<sim::DosMemory>(
+            upper_paragraphs ? uint16_t(0xD000) : uint16_t(0), static_cast<uint16_t>(0xD000 + upper_paragraphs));
+        if (with_ems) ems = &sim::machine().add<sim::Ems>();
+        sim::Machine& m = sim::machine();
+        m.write16(0, 0x14, old05_off), m.write16(0, 0x16, old05_seg);
+        m.write16(0, 0x20, old08_off), m.write16(0, 0x22, old08_seg);
+        m.write16(0, 0xA0, old28_off), m.write16(0, 0xA2, old28_seg);
+    }
+    // `prepare` runs once memory is laid out, before the program starts.
+    sim::RunResult run(const std::string& tail, const std::function<void()>& prepare = [] {}) {
+        sim::ProgramSetup setup;
+        setup.tail = tail;
+        sim::load_program(setup);
+        memory->lay_out_upper_memory();
+        psp = sim::machine().psp;
+        prepare();
+        return sim::run_program();
+    }
+    sim::Machine& m() { return sim::machine(); }
+    uint16_t cs() const { return static_cast<uint16_t>(psp + 0x10); }
+    uint16_t field(uint16_t seg, uint16_t off) { return m().read16(seg, off); }
+    uint16_t vector_seg(uint8_t n) { return m().read16(0, static_cast<uint16_t>(n * 4 + 2)); }
+    uint16_t vector_off(uint8_t n) { return m().read16(0, static_cast<uint16_t>(n * 4)); }
+    const sim::Block* block_at(uint16_t segment) {
+        static sim::Block found;
+        for (const sim::Block& b : memory->blocks())
+            if (b.segment() == segment) return &(found = b);
+        return nullptr;
+    }
+    // The block whose paragraphs hold `segment` (after freeing, blocks merge).
+    const sim::Block* block_holding(uint16_t segment) {
+        static sim::Block found;
+        for (const sim::Block& b : memory->blocks())
+            if (b.header < segment && segment <= b.header + b.size) return &(found = b);
+        return nullptr;
+    }
+};
+
+// Installation starts by completing the output path with the capture
+// code's routine; a build without it cannot install at all.
+bool path_routine_missing(const sim::RunResult& r) {
+    return r.output.find("ファイル出力パス") == std::string::npos &&
+           r.output.find("パス名が長すぎます") == std::string::npos;
+}
+#define INSTALL(result, ...)                 \
+    sim::RunResult result = pc.run(__VA_ARGS__); \
+    if (path_routine_missing(result)) GTEST_SKIP() << "the output path routine is not in this build"
+
+bool ends_with(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Where each part of the copy must be, for one placement.
+struct Placement {
+    const char* name;
+    bool ems;
+    uint16_t upper_paragraphs;
+    const char* tail;
+    std::string lines;          // what installation prints after the path line
+    uint8_t exit_code;
+    uint16_t kept_paragraphs;   // program block cut by DOS 31h (exit 2)
+    char copy_in;               // 'U' upper block, 'P' program block
+    uint16_t copy_block_paragraphs;  // the block B that holds the copy, or 0
+    bool separate_buffer;       // buffer and stack in a block of their own
+};
+
+void PrintTo(const Placement& p, std::ostream* os) { *os << p.name; }
+
+class Placements : public ::testing::TestWithParam<Placement> {};
+
+TEST_P(Placements, CopyMemoryAndDataBlock) {
+    const Placement& p = GetParam();
+    Machine pc(p.ems, p.upper_paragraphs);
+    pc.memory->strategy = 0x02;  // found as last fit, unlinked: so it must stay
+    INSTALL(result, p.tail);
+    const bool uses_ems = p.lines.find(ems_line) != std::string::npos;
+
+    EXPECT_TRUE(ends_with(result.output, p.lines)) << result.output;
+    EXPECT_EQ(result.code, p.exit_code);
+    EXPECT_EQ(result.resident, p.exit_code == 2);
+    EXPECT_EQ(pc.memory->strategy, 0x02);
+    EXPECT_FALSE(pc.memory->linked);
+    for (const auto& a : pc.memory->allocations) {
+        EXPECT_EQ(a.strategy, 0x81);
+        EXPECT_TRUE(a.linked || p.upper_paragraphs == 0);
+    }
+
+    // Which segment the copy lives at, and what DOS keeps.
+    uint16_t copy = pc.vector_seg(0x05);
+    EXPECT_EQ(pc.vector_seg(0x08), copy);
+    EXPECT_EQ(pc.vector_seg(0x28), copy);
+    EXPECT_EQ(pc.vector_off(0x05), 0x018D);
+    EXPECT_EQ(pc.vector_off(0x08), 0x0122);
+    EXPECT_EQ(pc.vector_off(0x28), 0x015D);
+    const sim::Block* program = pc.block_holding(pc.psp);
+    ASSERT_TRUE(program);
+    if (p.copy_in == 'P') {
+        EXPECT_EQ(copy, pc.cs());
+        EXPECT_EQ(program->owner, pc.psp);
+        EXPECT_EQ(result.paragraphs, p.kept_paragraphs);
+        EXPECT_EQ(program->size, p.kept_paragraphs);
+    } else {
+        EXPECT_GE(copy, 0xD001);
+        EXPECT_EQ(program->owner, 0) << "the program's block is given back";
+        const sim::Block* b = pc.block_at(copy);
+        ASSERT_TRUE(b);
+        EXPECT_EQ(b->owner, copy);
+        EXPECT_EQ(b->name, "VSNAP   ");
+        EXPECT_EQ(b->size, p.copy_block_paragraphs);
+    }
+    EXPECT_EQ(pc.m().read16(static_cast<uint16_t>(pc.m().read16(pc.psp, 0x2C) - 1), 1), 0) << "environment freed";
+
+    // The copy's data block.
+    EXPECT_EQ(pc.m().read_text(copy, block::signature), signature_text);
+    uint16_t flags = pc.field(copy, block::option_flags);
+    EXPECT_EQ(flags & (opt::capture_busy | opt::capture_request), 0);
+    EXPECT_EQ((flags & opt::keep_in_place) != 0, p.copy_in == 'P');
+    EXPECT_EQ(pc.field(copy, block::saved_int05), old05_off);
+    EXPECT_EQ(pc.field(copy, block::saved_int05 + 2), old05_seg);
+    EXPECT_EQ(pc.field(copy, block::saved_int08), old08_off);
+    EXPECT_EQ(pc.field(copy, block::saved_int08 + 2), old08_seg);
+    EXPECT_EQ(pc.field(copy, block::saved_int28), old28_off);
+    EXPECT_EQ(pc.field(copy, block::saved_int28 + 2), old28_seg);
+    EXPECT_EQ(pc.field(copy, block::indos_flag_ptr), sim::indos_off);
+    EXPECT_EQ(pc.field(copy, block::indos_flag_ptr + 2), sim::indos_seg);
+
+    uint16_t handle = pc.field(copy, block::ems_handle);
+    uint16_t entry_seg = pc.field(copy, block::capture_entry_ptr + 2);
+    uint16_t buffer_seg = pc.field(copy, block::line_buffer + 2);
+    uint16_t stack_seg = pc.field(copy, block::private_stack + 2);
+    EXPECT_EQ(pc.field(copy, block::capture_entry_ptr), 0x07CA);
+    if (uses_ems) {
+        ASSERT_NE(handle, 0);
+        EXPECT_EQ(pc.ems->handle_name(handle), "VSNAP   ");
+        EXPECT_EQ(entry_seg, sim::ems_frame_seg);
+        EXPECT_EQ(buffer_seg, sim::ems_frame_seg);
+        EXPECT_EQ(stack_seg, sim::ems_frame_seg);
+        EXPECT_EQ(pc.field(copy, block::line_buffer), 0x0816);
+        // Buffer and stack share the page without overlapping.
+        EXPECT_EQ(pc.field(copy, block::line_buffer_size), 0x3FF0 - 0x0816 - private_stack_bytes);
+        EXPECT_EQ(pc.field(copy, block::private_stack), 0x3FF0);
+        // The page holds the whole image with its own data block.
+        std::vector<uint8_t> page = pc.ems->page(handle, 0);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(&page[block::signature])), signature_text);
+        EXPECT_EQ(page[block::ems_handle] | page[block::ems_handle + 1] << 8, handle);
+        EXPECT_EQ(page[block::line_buffer_size] | page[block::line_buffer_size + 1] << 8,
+                  0x3FF0 - 0x0816 - private_stack_bytes);
+    } else {
+        EXPECT_EQ(handle, 0);
+        EXPECT_EQ(entry_seg, copy);
+        EXPECT_EQ(pc.field(copy, block::line_buffer_size), 1600);
+        if (p.separate_buffer) {
+            EXPECT_EQ(buffer_seg, stack_seg);
+            EXPECT_GE(buffer_seg, 0xD001);
+            EXPECT_EQ(pc.field(copy, block::line_buffer), 0);
+            EXPECT_EQ(pc.field(copy, block::private_stack), 0x0740);
+            const sim::Block* b = pc.block_at(buffer_seg);
+            ASSERT_TRUE(b);
+            EXPECT_EQ(b->owner, buffer_seg);
+            EXPECT_EQ(b->name, "VSNAP   ");
+            EXPECT_EQ(b->size, 116);
+        } else {
+            EXPECT_EQ(buffer_seg, copy);
+            EXPECT_EQ(stack_seg, copy);
+            EXPECT_EQ(pc.field(copy, block::line_buffer), 0x0816);
+            EXPECT_EQ(pc.field(copy, block::private_stack), 0x0F60);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Install, Placements,
+    ::testing::Values(
+        Placement{"EmsStubInUpperBlock", true, 0x1000, "", ems_line + upper_line, 0, 0, 'U', 29, false},
+        Placement{"EmsStubInProgramBlock", true, 0x1000, "/L", ems_line + conventional_line, 2, 45, 'P', 0, false},
+        Placement{"ImageInUpperBlock", false, 0x1000, "/E", upper_line, 0, 0, 'U', 246, false},
+        Placement{"EmsIgnoredAndKeptInPlace", true, 0x1000, "/E /L", conventional_line, 2, 262, 'P', 0, false},
+        Placement{"NoEmsNoUpperMemory", false, 0, "", conventional_line, 2, 262, 'P', 0, false},
+        // Only 116 to 245 paragraphs of upper memory: buffer and stack go there.
+        Placement{"BufferAndStackInSmallUpperBlock", false, 200, "", conventional_line, 2, 146, 'P', 0, true},
+        Placement{"SmallestUpperBlockTaken", false, 117, "", conventional_line, 2, 146, 'P', 0, true},
+        Placement{"UpperBlockTooSmallForBuffer", false, 116, "", conventional_line, 2, 262, 'P', 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Install, FreeBlockBelowTheProgramTakesTheImage) {
+    Machine pc(false, 0);
+    INSTALL(result, "", [&] { pc.memory->carve(0x0400, 0x200, 0, nullptr); });  // a hole low in memory
+    EXPECT_TRUE(ends_with(result.output, moved_line)) << result.output;
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(pc.vector_seg(0x05), 0x0400);
+    EXPECT_EQ(pc.field(0x0400, block::private_stack + 2), 0x0400);
+    EXPECT_EQ(pc.field(0x0400, block::line_buffer + 2), 0x0400);
+    EXPECT_EQ(pc.field(0x0400, block::capture_entry_ptr + 2), 0x0400);
+}
+
+TEST(Install, BlockAboveTheProgramIsGivenBackThenTheSmallBlockTried) {
+    Machine pc(false, 0);
+    INSTALL(result, "");
+    ASSERT_EQ(pc.memory->allocations.size(), 2u);
+    EXPECT_EQ(pc.memory->allocations[0].paragraphs, 246);
+    EXPECT_EQ(pc.memory->allocations[1].paragraphs, 116);
+    for (const sim::Block& b : pc.memory->blocks())
+        if (b.header > pc.psp) {
+            EXPECT_EQ(b.owner, 0) << "nothing stays allocated above the program";
+        }
+    EXPECT_EQ(result.paragraphs, 262);
+}
+
+TEST(Install, Ems32IsNotUsed) {
+    Machine pc(true);
+    pc.ems->version = 0x32;
+    INSTALL(result, "");
+    EXPECT_TRUE(ends_with(result.output, "\r\n" + upper_line)) << result.output;
+    EXPECT_EQ(result.output.find(ems_line), std::string::npos);
+    EXPECT_EQ(pc.ems->handle_count(), 1u) << "only the system's handle";
+}
+
+TEST(Install, EmsErrorStatusIsNotUsed) {
+    Machine pc(true);
+    pc.ems->version_status = 0x80;
+    INSTALL(result, "");
+    EXPECT_EQ(result.output.find(ems_line), std::string::npos);
+    EXPECT_EQ(pc.field(pc.vector_seg(5), block::ems_handle), 0);
+}
+
+// A page that cannot be mapped, or a frame the manager will not name:
+// nothing goes into the frame, the handle goes back, no EMS.
+TEST(Install, UnusablePageFrameFallsBackWithoutEms) {
+    for (uint8_t failing : {uint8_t(0x44), uint8_t(0x41)}) {
+        Machine pc(true);
+        pc.ems->failing[failing] = 0x80;
+        INSTALL(result, "");
+        EXPECT_EQ(result.output.find(ems_line), std::string::npos) << int(failing);
+        EXPECT_TRUE(ends_with(result.output, upper_line)) << int(failing);
+        EXPECT_NE(pc.m().read_text(sim::ems_frame_seg, block::signature), signature_text) << int(failing);
+        EXPECT_EQ(pc.ems->handle_count(), 1u) << int(failing);
+        uint16_t copy = pc.vector_seg(5);
+        EXPECT_EQ(pc.field(copy, block::ems_handle), 0);
+        EXPECT_EQ(pc.field(copy, block::capture_entry_ptr + 2), copy);
+        EXPECT_EQ(pc.field(copy, block::line_buffer_size), 1600);
+        EXPECT_EQ(pc.field(copy, block::private_stack), 0x0F60);
+    }
+}
+
+TEST(Install, LeftoverHandleReleasedOnlyWhenNoBlockBearsTheName) {
+    {   // Left by a copy whose DOS memory is gone: released.
+        Machine pc(true);
+        uint16_t leftover = pc.ems->allocate_for_test(1, "VSNAP   ");
+        INSTALL(result, "");
+        EXPECT_EQ(pc.ems->handle_count(), 2u) << "the system's handle and the new one";
+        EXPECT_EQ(pc.field(pc.vector_seg(5), block::ems_handle), leftover) << "its number is free again";
+    }
+    {   // A block of another program bears the name: that copy keeps it.
+        Machine pc(true);
+        uint16_t leftover = pc.ems->allocate_for_test(1, "VSNAP   ");
+        INSTALL(result, "", [&] { pc.memory->carve(0xD800, 0x20, 0xD800, "VSNAP   "); });
+        EXPECT_TRUE(pc.ems->handle_exists(leftover));
+        EXPECT_EQ(pc.ems->handle_name(leftover), "VSNAP   ");
+        uint16_t handle = pc.field(pc.vector_seg(5), block::ems_handle);
+        EXPECT_NE(handle, 0);
+        EXPECT_NE(handle, leftover);
+        EXPECT_EQ(pc.ems->handle_count(), 3u);
+    }
+}
+
+TEST(Install, Dos33UsesBestFitAndLeavesTheLinkAlone) {
+    Machine pc(false, 0x1000);
+    pc.dos->major = 3, pc.dos->minor = 30;
+    INSTALL(result, "");
+    ASSERT_FALSE(pc.memory->allocations.empty());
+    for (const auto& a : pc.memory->allocations) {
+        EXPECT_EQ(a.strategy, 0x01);
+        EXPECT_FALSE(a.linked);
+    }
+    EXPECT_EQ(pc.memory->strategy, 0x00);
+}
+
+TEST(Install, LinkedUpperMemoryStaysLinked) {
+    Machine pc(false, 0x1000);
+    sim::RunResult result = pc.run("", [] {
+        pc::Regs r{};
+        r.ax = 0x5803, r.bx = 1;
+        pc::int21(r);
+        r.ax = 0x5801, r.bx = 0x80;
+        pc::int21(r);
+    });
+    if (path_routine_missing(result)) GTEST_SKIP() << "the output path routine is not in this build";
+    EXPECT_EQ(result.code, 0);
+    EXPECT_GE(pc.vector_seg(5), 0xD001);
+    EXPECT_TRUE(pc.memory->linked);
+    EXPECT_EQ(pc.memory->strategy, 0x80);
+}
+
+TEST(Install, PathTooLongChangesNothing) {
+    Machine pc(true);
+    std::string dir = "/FC:\\" + std::string(65, 'A') + "\\";  // 80 characters with VSNAP00.BMP
+    INSTALL(result, dir);
+    EXPECT_EQ(result.code, 2);
+    EXPECT_FALSE(result.resident);
+    EXPECT_EQ(pc.vector_seg(5), old05_seg);
+    EXPECT_EQ(pc.vector_off(8), old08_off);
+    EXPECT_EQ(pc.vector_off(0x28), old28_off);
+    EXPECT_EQ(pc.ems->handle_count(), 1u);
+    EXPECT_TRUE(pc.memory->allocations.empty());
+    EXPECT_EQ(result.output.find("常駐します"), std::string::npos);
+}
+
+}  // namespace

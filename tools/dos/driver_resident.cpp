@@ -1,0 +1,187 @@
+// TESTDRV commands around an installed resident copy: raising INT 05h,
+// waiting ticks, DOS's InDOS and critical-error bytes, the three vectors,
+// the memory block chain, a 386 program interrupted by a capture, the
+// depth of the copy's private stack, and a program hooked after the copy.
+#include "platform/console.h"
+#include "platform/pc.h"
+#include "platform/program.h"
+#include "tools/dos/driver.h"
+
+extern "C" uint16_t probe_registers(uint16_t ticks);
+extern "C" char chain_int05[], chain_int08[], chain_int28[];
+extern "C" uint16_t chain_old05[2], chain_old08[2], chain_old28[2];
+
+namespace testdrv {
+
+namespace {
+
+constexpr uint8_t stack_fill = 0xA5;
+constexpr uint16_t block_private_stack = 0x116;
+constexpr uint16_t block_line_buffer = 0x112;
+constexpr uint16_t block_line_buffer_size = 0x100;
+constexpr uint16_t block_ems_handle = 0x102;
+
+uint16_t offset_of(const void* p) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p)); }
+
+pc::FarPtr indos_address() {
+    pc::Regs r{};
+    r.ax = 0x3400;
+    pc::int21(r);
+    return pc::FarPtr{r.bx, r.es};
+}
+
+bool number_argument(int argc, char** argv, unsigned long& value) {
+    return argc >= 2 && parse_number(argv[1], value) && value <= 0xFFFF;
+}
+
+void wait_ticks(unsigned long ticks) {
+    pc::interrupts_on();
+    for (; ticks; --ticks) {
+        uint16_t now = pc::peek16(0x40, 0x6C);
+        while (pc::peek16(0x40, 0x6C) == now) {
+        }
+    }
+}
+
+// The installed copy is where INT 05h points.
+uint16_t copy_segment() { return pc::peek16(0, 0x05 * 4 + 2); }
+
+}  // namespace
+
+int raise_print_screen(int, char**) {
+    asm volatile("int $0x05" ::: "memory");
+    return 0;
+}
+
+int wait_for_ticks(int argc, char** argv) {
+    unsigned long n;
+    if (!number_argument(argc, argv, n)) return 1;
+    wait_ticks(n);
+    return 0;
+}
+
+// indos V / criterr V: set the byte (0 clears it).
+int set_dos_flag(int argc, char** argv) {
+    unsigned long v;
+    if (!number_argument(argc, argv, v) || v > 0xFF) return 1;
+    pc::FarPtr p = indos_address();
+    bool critical = (argv[0][0] | 0x20) == 'c';
+    pc::poke8(p.seg, static_cast<uint16_t>(p.off - (critical ? 1 : 0)), static_cast<uint8_t>(v));
+    return 0;
+}
+
+int show_vectors(int, char**) {
+    const uint8_t numbers[] = {0x05, 0x08, 0x28};
+    for (uint8_t n : numbers)
+        pc::console_printf("%02X=%04X:%04X\n", n, pc::peek16(0, static_cast<uint16_t>(n * 4 + 2)),
+                           pc::peek16(0, static_cast<uint16_t>(n * 4)));
+    return 0;
+}
+
+// Every block of the chain, upper memory included whether it is linked or
+// not, then the free paragraphs below and above A000h.
+int walk_memory(int, char**) {
+    pc::Regs r{};
+    r.ax = 0x5200;
+    pc::int21(r);
+    uint16_t header = pc::peek16(r.es, static_cast<uint16_t>(r.bx - 2));
+    unsigned long free_low = 0, free_high = 0;
+    for (;;) {
+        uint8_t type = pc::peek8(header, 0);
+        if (type != 'M' && type != 'Z') break;
+        uint16_t owner = pc::peek16(header, 1), size = pc::peek16(header, 3);
+        char name[9];
+        for (uint16_t i = 0; i < 8; ++i) {
+            uint8_t c = pc::peek8(header, static_cast<uint16_t>(8 + i));
+            name[i] = c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '.';
+        }
+        name[8] = 0;
+        pc::console_printf("block %04X %c owner %04X size %04X name %s\n", header, type, owner, size, name);
+        if (owner == 0) (header >= 0xA000 ? free_high : free_low) += size;
+        unsigned long next = static_cast<unsigned long>(header) + size + 1;
+        if (next > 0xFFFF) break;
+        header = static_cast<uint16_t>(next);
+    }
+    pc::console_printf("free conventional %lu\nfree upper %lu\n", free_low, free_high);
+    return 0;
+}
+
+// probe386 N: with its own EMS page mapped at the frame (when there is a
+// manager), raises INT 05h and waits N ticks holding known register
+// values; exit 0 when registers and mapping came back unchanged.
+int probe_386_program(int argc, char** argv) {
+    unsigned long ticks;
+    if (!number_argument(argc, argv, ticks) || ticks == 0) return 1;
+    pc::Regs r{};
+    uint16_t handle = 0, frame = 0;
+    if (pc::peek8(pc::peek16(0, 0x19E), 0x0A) == 'E') {
+        r.ax = 0x4300, r.bx = 1;
+        pc::int67(r);
+        if (pc::hi(r.ax) == 0) {
+            handle = r.dx;
+            r = pc::Regs{};
+            r.ax = 0x4400, r.bx = 0, r.dx = handle;
+            pc::int67(r);
+            r = pc::Regs{};
+            r.ax = 0x4100;
+            pc::int67(r);
+            frame = r.bx;
+            for (uint16_t i = 0; i < 16; ++i) pc::poke8(frame, i, static_cast<uint8_t>(0x3C + i));
+        }
+    }
+    uint16_t changed = probe_registers(static_cast<uint16_t>(ticks));
+    bool mapping_kept = true;
+    if (handle) {
+        for (uint16_t i = 0; i < 16; ++i) mapping_kept &= pc::peek8(frame, i) == static_cast<uint8_t>(0x3C + i);
+        r = pc::Regs{};
+        r.ax = 0x4500, r.dx = handle;
+        pc::int67(r);
+    }
+    pc::console_printf("registers changed %04X\nems mapping %s\n", changed, handle ? (mapping_kept ? "kept" : "changed") : "none");
+    return changed == 0 && mapping_kept ? 0 : 3;
+}
+
+// stackfill / stackuse: the copy's private stack, from the end of its line
+// buffer up to its top, filled with a pattern and later measured.
+int private_stack_depth(int, char** argv) {
+    uint16_t copy = copy_segment();
+    if (pc::peek16(copy, block_ems_handle) != 0) {
+        pc::console_line("copy in expanded memory");
+        return 4;
+    }
+    uint16_t top = pc::peek16(copy, block_private_stack);
+    uint16_t seg = pc::peek16(copy, block_private_stack + 2);
+    uint16_t bottom = 0;
+    if (pc::peek16(copy, block_line_buffer + 2) == seg)
+        bottom = static_cast<uint16_t>(pc::peek16(copy, block_line_buffer) + pc::peek16(copy, block_line_buffer_size));
+    if (bottom >= top) return 4;
+    bool fill = (argv[0][5] | 0x20) == 'f';
+    uint16_t untouched = 0;
+    for (uint16_t off = bottom; off < top; ++off) {
+        if (fill) pc::poke8(seg, off, stack_fill);
+        else if (pc::peek8(seg, off) == stack_fill && untouched == off - bottom) ++untouched;
+    }
+    if (!fill) pc::console_printf("stack %u used %u\n", top - bottom, top - bottom - untouched);
+    return 0;
+}
+
+// Hooks INT 05h, 08h and 28h after whatever holds them now and stays resident.
+int hook_after_copy(int, char**) {
+    uint16_t* olds[] = {chain_old05, chain_old08, chain_old28};
+    const uint8_t numbers[] = {0x05, 0x08, 0x28};
+    char* handlers[] = {chain_int05, chain_int08, chain_int28};
+    pc::interrupts_off();
+    for (int i = 0; i < 3; ++i) {
+        uint16_t v = static_cast<uint16_t>(numbers[i] * 4);
+        olds[i][0] = pc::peek16(0, v);
+        olds[i][1] = pc::peek16(0, static_cast<uint16_t>(v + 2));
+        pc::poke16(0, v, offset_of(handlers[i]));
+        pc::poke16(0, static_cast<uint16_t>(v + 2), pc::code_seg());
+    }
+    pc::interrupts_on();
+    uint16_t psp = pc::psp_seg();
+    pc::console_line("hooked");
+    pc::exit_resident(0, pc::peek16(static_cast<uint16_t>(psp - 1), 3));
+}
+
+}  // namespace testdrv
