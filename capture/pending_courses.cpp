@@ -1,7 +1,6 @@
 // Temporary definitions of the courses whose code has not landed yet, so that
 // the program links.  Each goes when its real definition arrives.
 #include "capture/capture_command.h"
-#include "capture/control.h"
 #include "capture/install.h"
 
 namespace vsnap {
@@ -9,9 +8,5 @@ namespace vsnap {
 uint16_t prepare_output_path() { return 1; }
 void capture_from_command_line() {}
 uint16_t install_resident() { return 1; }
-uint16_t find_installed_copy() { return 0; }
-uint16_t remove_installed_copy(uint16_t) { return 1; }
-uint16_t suspend_or_resume(uint16_t, uint16_t) { return 0; }
-uint16_t show_status(uint16_t) { return 0; }
 
 }  // namespace vsnap

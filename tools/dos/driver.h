@@ -16,4 +16,7 @@ struct Command {
 // Parses a decimal or 0x-prefixed hexadecimal number; false when malformed.
 bool parse_number(const char* text, unsigned long& value);
 
+// count5 hook|show: a resident INT 05h handler that counts (driver_control.cpp).
+int count_print_screen(int argc, char** argv);
+
 }  // namespace testdrv

@@ -14,6 +14,7 @@ int print_text(int argc, char** argv) {
 
 const Command commands[] = {
     {"echo", "echo TEXT...     print the arguments", print_text},
+    {"count5", "count5 hook|show count INT 05h calls (resident) / print the count", count_print_screen},
 };
 
 }  // namespace
