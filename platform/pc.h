@@ -39,6 +39,9 @@ inline uint8_t hi(uint16_t w) { return static_cast<uint8_t>(w >> 8); }
 //   uint8_t  peek8 (uint16_t seg, uint16_t off);   poke8 (seg, off, v)
 //   uint16_t peek16(uint16_t seg, uint16_t off);   poke16(seg, off, v)
 //   uint32_t peek32(uint16_t seg, uint16_t off);   poke32(seg, off, v)
+//   void     set_bits8(seg, off, bits); clear_bits8(seg, off, bits)
+//                                  one indivisible read-modify-write of a
+//                                  byte: no interrupt comes between
 //   void     far_copy(FarPtr dst, FarPtr src, uint16_t n)
 //   bool     far_equal(FarPtr a, FarPtr b, uint16_t n)
 //   uint16_t code_seg()            segment the running code executes in

@@ -35,6 +35,16 @@ PC_INLINE void poke32(uint16_t seg, uint16_t off, uint32_t v) {
     asm volatile("movw %w0, %%fs\n\tmovl %2, %%fs:(%w1)" : : "r"(seg), "b"(off), "r"(v) : "memory");
 }
 
+// One orb/andb with a segment override: an interrupt cannot come between
+// the read and the write of the byte.
+PC_INLINE void set_bits8(uint16_t seg, uint16_t off, uint8_t bits) {
+    asm volatile("movw %w0, %%fs\n\torb %2, %%fs:(%w1)" : : "r"(seg), "b"(off), "qi"(bits) : "memory", "cc");
+}
+PC_INLINE void clear_bits8(uint16_t seg, uint16_t off, uint8_t bits) {
+    uint8_t mask = static_cast<uint8_t>(~bits);
+    asm volatile("movw %w0, %%fs\n\tandb %2, %%fs:(%w1)" : : "r"(seg), "b"(off), "qi"(mask) : "memory", "cc");
+}
+
 // Copies n bytes forward; the direction flag is clear everywhere.
 PC_INLINE void far_copy(FarPtr dst, FarPtr src, uint16_t n) {
     uint16_t si = src.off, di = dst.off, cx = n;

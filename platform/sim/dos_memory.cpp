@@ -52,7 +52,8 @@ std::vector<Block> DosMemory::blocks() const {
         if (b.type != 'M' && b.type != 'Z') break;
         out.push_back(b);
         uint32_t next = block_end(b);
-        bool link = has_upper() && b.header == upper_link_header && next == upper_first_;
+        // Unlinked, the last conventional block is the "Z" before 9FFFh.
+        bool link = has_upper() && next == upper_link_header;
         if ((b.type == 'Z' && !link) || next >= 0xFFFF) break;
         header = static_cast<uint16_t>(next);
     }
@@ -73,9 +74,17 @@ uint16_t DosMemory::largest_free(bool upper) const {
     return best;
 }
 
+// As DOS does it: the link block at 9FFFh stays "M", and unlinking makes
+// the conventional block before it the last one ("Z").
 void DosMemory::set_link(bool on) {
     linked = on;
-    if (has_upper()) machine().at(upper_link_header, 0) = on ? 'M' : 'Z';
+    if (!has_upper()) return;
+    for (const Block& b : blocks()) {
+        if (block_end(b) == upper_link_header) {
+            machine().at(b.header, 0) = on ? 'M' : 'Z';
+            break;
+        }
+    }
 }
 
 void DosMemory::lay_out_upper_memory() {
@@ -87,7 +96,7 @@ void DosMemory::lay_out_upper_memory() {
             break;
         }
     }
-    write_mcb(upper_link_header, 'Z', 0x0008, static_cast<uint16_t>(upper_first_ - upper_link_header - 1), "SC");
+    write_mcb(upper_link_header, 'M', 0x0008, static_cast<uint16_t>(upper_first_ - upper_link_header - 1), "SC");
     write_mcb(upper_first_, 'Z', 0, static_cast<uint16_t>(upper_end_ - upper_first_ - 1), nullptr);
     set_link(linked);
 }

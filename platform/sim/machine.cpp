@@ -51,6 +51,7 @@ uint8_t Machine::load8(uint16_t seg, uint16_t off) {
 
 void Machine::store8(uint16_t seg, uint16_t off, uint8_t value) {
     uint32_t a = linear(seg, off);
+    if (on_store) on_store(a, value);
     if (in_device_window(a)) {
         for (auto& d : devices_)
             if (d->memory_write(a, value)) return;
@@ -137,6 +138,12 @@ void poke16(uint16_t seg, uint16_t off, uint16_t v) {
 void poke32(uint16_t seg, uint16_t off, uint32_t v) {
     poke16(seg, off, static_cast<uint16_t>(v));
     poke16(seg, static_cast<uint16_t>(off + 2), static_cast<uint16_t>(v >> 16));
+}
+
+// The simulated CPU runs nothing between the read and the write.
+void set_bits8(uint16_t seg, uint16_t off, uint8_t bits) { poke8(seg, off, static_cast<uint8_t>(peek8(seg, off) | bits)); }
+void clear_bits8(uint16_t seg, uint16_t off, uint8_t bits) {
+    poke8(seg, off, static_cast<uint8_t>(peek8(seg, off) & ~bits));
 }
 
 // Byte by byte, with 16-bit offset wrap-around, as rep movsb does it.

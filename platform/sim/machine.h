@@ -7,6 +7,7 @@
 #pragma once
 #include <stdint.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +49,10 @@ public:
     uint16_t psp = 0;
     bool interrupts_enabled = true;
     std::string console;          // everything written to handles 1 and 2
+    // Sees every store the program makes (pc::poke and friends), before
+    // it lands: tests check when and with which interrupt state memory
+    // was written.
+    std::function<void(uint32_t address, uint8_t value)> on_store;
 
     uint8_t& at(uint16_t seg, uint16_t off) { return memory[linear(seg, off)]; }
     uint8_t read8(uint16_t seg, uint16_t off) const { return memory[linear(seg, off)]; }

@@ -12,6 +12,8 @@ uint32_t peek32(uint16_t seg, uint16_t off);
 void poke8(uint16_t seg, uint16_t off, uint8_t v);
 void poke16(uint16_t seg, uint16_t off, uint16_t v);
 void poke32(uint16_t seg, uint16_t off, uint32_t v);
+void set_bits8(uint16_t seg, uint16_t off, uint8_t bits);
+void clear_bits8(uint16_t seg, uint16_t off, uint8_t bits);
 void far_copy(FarPtr dst, FarPtr src, uint16_t n);
 bool far_equal(FarPtr a, FarPtr b, uint16_t n);
 

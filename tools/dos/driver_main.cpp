@@ -41,6 +41,7 @@ const Command commands[] = {
     {"stackfill", "stackfill        fill the installed copy's private stack", private_stack_depth},
     {"stackuse", "stackuse         measure how much of it a capture used", private_stack_depth},
     {"hook", "hook             hook INT 05h/08h/28h after the copy, stay resident", hook_after_copy},
+    {"count5", "count5 hook|show count INT 05h calls (resident) / print the count", count_print_screen},
 };
 
 }  // namespace

@@ -1,0 +1,222 @@
+// Finding the installed copy in DOS's memory block chain, and acting on it
+// from outside: its state, suspend and resume, the hand-over of a number
+// and an output directory, and removal.  The copy is known by the segment
+// at which its resident image begins; its data block lies at the same
+// offsets from that segment as the running program's from its own.
+//
+// The copy's handlers stay live throughout.  They write only the high byte
+// of the option flags word; everything written here goes to the low byte,
+// or is written with interrupts disabled.
+#include "capture/control.h"
+
+#include "capture/data_block.h"
+#include "capture/dos_call.h"
+#include "capture/ems.h"
+#include "capture/instance_name.h"
+#include "platform/console.h"
+#include "platform/pc.h"
+
+namespace vsnap {
+
+namespace {
+
+// Memory block header: type "M" or "Z", owner, size in paragraphs, name.
+constexpr uint16_t mcb_type = 0;
+constexpr uint16_t mcb_owner = 1;
+constexpr uint16_t mcb_size = 3;
+constexpr uint16_t mcb_name = 8;
+
+// The program segment prefix comes before a program's code segment.
+constexpr uint16_t psp_paragraphs = 0x10;
+
+// The vectors the copy hooks, as offsets in the vector table at 0000h,
+// with the data block field that holds what each pointed to before.
+struct HookedVector {
+    uint16_t table_offset;
+    uint16_t saved_field;
+};
+constexpr HookedVector hooked_vectors[] = {
+    {0x05 * 4, block::saved_int05},
+    {0x08 * 4, block::saved_int08},
+    {0x28 * 4, block::saved_int28},
+};
+
+constexpr char file_name_template[] = "VSNAP00.BMP";
+constexpr uint16_t template_length = sizeof file_name_template - 1;
+constexpr uint16_t digits_after_directory = 5;  // "VSNAP"
+constexpr uint16_t longest_path = block::output_path_size - 1;
+
+bool holds_own_signature(uint16_t segment) {
+    return pc::far_equal(pc::FarPtr{block::signature, segment}, pc::FarPtr{block::signature, pc::code_seg()},
+                         block::signature_size);
+}
+
+void free_block(uint16_t segment) {
+    dos_registers().es = segment;
+    dos_call(0x49);
+}
+
+// EMS 47h / 48h: the page mapping as it stands, kept in the save area of
+// the copy's handle, as the copy's dispatcher does around a capture.
+uint16_t ems_page_map(uint8_t function, uint16_t handle) {
+    pc::Regs r{};
+    r.ax = static_cast<uint16_t>(function << 8);
+    r.dx = handle;
+    pc::int67(r);
+    return pc::hi(r.ax) ? 1 : 0;
+}
+
+// The running program's output directory completed with the file-name
+// template, as the capture names its files.  False when it would be longer
+// than the output path holds.
+bool complete_output_path(char (&path)[block::output_path_size], uint16_t& digit_index) {
+    uint16_t n = 0;
+    while (n < longest_path && pc::image_read8(static_cast<uint16_t>(block::output_path + n)) != 0) {
+        path[n] = static_cast<char>(pc::image_read8(static_cast<uint16_t>(block::output_path + n)));
+        ++n;
+    }
+    if (n + template_length > longest_path) return false;
+    digit_index = static_cast<uint16_t>(n + digits_after_directory);
+    for (uint16_t i = 0; i <= template_length; ++i) path[n + i] = file_name_template[i];
+    return true;
+}
+
+}  // namespace
+
+uint16_t match_block(uint16_t header) {
+    if (!pc::far_equal(pc::FarPtr{mcb_name, header}, pc::far_of(instance_name()), instance_name_size)) return 0;
+    uint16_t owner = pc::peek16(header, mcb_owner);
+    // A block of its own: the image starts at the block's first byte.
+    if (holds_own_signature(owner)) return owner;
+    // The copy's program block: the image follows its program segment prefix.
+    uint16_t after_psp = static_cast<uint16_t>(owner + psp_paragraphs);
+    if (holds_own_signature(after_psp)) return after_psp;
+    return 0;
+}
+
+uint16_t find_installed_copy() {
+    DosRegisters& r = dos_registers();
+    dos_call(0x52);
+    uint16_t header = pc::peek16(r.es, static_cast<uint16_t>(r.bx - 2));
+    uint16_t own_psp = pc::psp_seg();
+    for (;;) {
+        uint8_t type = pc::peek8(header, mcb_type);
+        uint16_t owner = pc::peek16(header, mcb_owner);
+        // A last block with an owner ends the walk; it may still hold the
+        // copy, when the copy took the very last block of the chain.
+        if (type != 'M' && owner != 0) return (type == 'Z' && owner != own_psp) ? match_block(header) : 0;
+        // A free last block does not end the walk: upper memory may follow.
+        // The running program's own blocks bear the same name and signature.
+        if (type != 'Z' && owner != own_psp) {
+            uint16_t copy = match_block(header);
+            if (copy) return copy;
+        }
+        uint32_t next = uint32_t(header) + pc::peek16(header, mcb_size) + 1;
+        if (next > 0xFFFF) return 0;
+        header = static_cast<uint16_t>(next);
+    }
+}
+
+bool removal_possible(uint16_t copy) {
+    for (const HookedVector& v : hooked_vectors)
+        if (pc::peek16(0, static_cast<uint16_t>(v.table_offset + 2)) != copy) return false;
+    return true;
+}
+
+uint16_t remove_installed_copy(uint16_t copy) {
+    if (!removal_possible(copy)) {
+        pc::console_line("\a* VSNAP の常駐解除に失敗しました。");
+        return 1;
+    }
+    uint16_t flags = pc::peek16(copy, block::option_flags);
+    uint16_t handle = pc::peek16(copy, block::ems_handle);
+    uint16_t buffer_segment = pc::peek16(copy, static_cast<uint16_t>(block::line_buffer + 2));
+
+    // The vectors go back before the memory the handlers live in is freed,
+    // all three in one stretch, so that no interrupt sees half of one.
+    pc::interrupts_off();
+    for (const HookedVector& v : hooked_vectors) {
+        pc::poke16(0, v.table_offset, pc::peek16(copy, v.saved_field));
+        pc::poke16(0, static_cast<uint16_t>(v.table_offset + 2), pc::peek16(copy, static_cast<uint16_t>(v.saved_field + 2)));
+    }
+    pc::interrupts_on();
+
+    if (handle != 0) ems_release_handle(handle);
+    else if (buffer_segment != copy) free_block(buffer_segment);  // line buffer and stack in a block of their own
+    free_block((flags & opt::keep_in_place) ? static_cast<uint16_t>(copy - psp_paragraphs) : copy);
+
+    pc::console_line("* VSNAP の常駐を解除しました。");
+    return 0;
+}
+
+uint16_t suspend_or_resume(uint16_t resume, uint16_t copy) {
+    // The suspended state is in the low byte, which the copy never writes.
+    if (resume) {
+        pc::clear_bits8(copy, block::option_flags, static_cast<uint8_t>(opt::suspend));
+        pc::console_line("* VSNAP の機能を回復します。");
+    } else {
+        pc::set_bits8(copy, block::option_flags, static_cast<uint8_t>(opt::suspend));
+        pc::console_line("* VSNAP の機能を一時停止します。");
+    }
+    return 0;
+}
+
+uint16_t show_status(uint16_t copy) {
+    pc::console_line((pc::peek16(copy, block::option_flags) & opt::suspend) ? "* VSNAP は機能停止中です。"
+                                                                            : "* VSNAP は稼働中です。");
+
+    uint16_t own_flags = pc::image_read16(block::option_flags);
+    char new_path[block::output_path_size];
+    uint16_t new_digit_index = 0;
+    bool hand_over_path = false;
+    if (own_flags & opt::path_given) {
+        hand_over_path = complete_output_path(new_path, new_digit_index);
+        if (!hand_over_path) pc::console_line("\a* 書き込みファイルのパス名が長すぎます。");
+    }
+
+    // The settings the captures use: in the copy's own data block, or in
+    // the one in its expanded-memory page.  The page is mapped only for
+    // this stretch and the caller's mapping put back; interrupts stay off
+    // so that no capture runs meanwhile, neither on a half-written path nor
+    // with its own page-map save competing for the handle's save area.
+    char shown_path[block::output_path_size];
+    int16_t shown_number = 0;
+    uint16_t target = copy;
+    bool reachable = true;
+    bool map_saved = false;
+    uint16_t handle = pc::peek16(copy, block::ems_handle);
+
+    pc::interrupts_off();
+    if (handle != 0) {
+        map_saved = ems_page_map(0x47, handle) == 0;
+        reachable = map_saved && ems_map_page(handle, 0) == 0;
+        if (reachable) target = ems_page_frame();
+        reachable = reachable && target != 0;
+    }
+    if (reachable) {
+        if (own_flags & opt::number_given)
+            pc::poke16(target, block::file_number, pc::image_read16(block::file_number));
+        if (hand_over_path) {
+            for (uint16_t i = 0; i < block::output_path_size; ++i) {
+                pc::poke8(target, static_cast<uint16_t>(block::output_path + i), static_cast<uint8_t>(new_path[i]));
+                if (new_path[i] == 0) break;
+            }
+            pc::poke16(target, block::digit_index, new_digit_index);
+        }
+        for (uint16_t i = 0; i < block::output_path_size; ++i)
+            shown_path[i] = static_cast<char>(pc::peek8(target, static_cast<uint16_t>(block::output_path + i)));
+        shown_path[longest_path] = 0;
+        shown_number = static_cast<int16_t>(pc::peek16(target, block::file_number));
+    }
+    if (map_saved) ems_page_map(0x48, handle);
+    pc::interrupts_on();
+
+    if (reachable) {
+        pc::console_printf("* ファイル出力パス： %s \n", shown_path);
+        pc::console_printf("* ファイル出力番号： %02d \n", static_cast<int>(shown_number));
+    }
+    pc::console_line(removal_possible(copy) ? "* 常駐の解除は可能です。" : "* 常駐の解除は出来ません。");
+    return 0;
+}
+
+}  // namespace vsnap
