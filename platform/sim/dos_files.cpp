@@ -149,7 +149,7 @@ bool DosFiles::interrupt(uint8_t number, pc::Regs& r) {
         if (free_bytes >= 0 && n > free_bytes) n = static_cast<uint16_t>(free_bytes);
         std::vector<uint8_t> bytes(n);
         for (uint16_t i = 0; i < n; ++i) bytes[i] = m.memory[linear(r.ds, r.dx) + i];
-        size_t written = std::fwrite(bytes.data(), 1, n, it->second);
+        size_t written = n ? std::fwrite(bytes.data(), 1, n, it->second) : 0;
         if (free_bytes >= 0) free_bytes -= static_cast<long long>(written);
         succeed(r, static_cast<uint16_t>(written));
         return true;
