@@ -31,7 +31,7 @@ void put_far_text(FarPtr text, int precision) {
     }
 }
 
-struct Spec {
+struct Conversion {
     bool left = false;
     bool zero = false;
     int width = 0;
@@ -42,15 +42,15 @@ void pad(int count, char with) {
     while (count-- > 0) put(with);
 }
 
-void put_text(const char* s, const Spec& spec) {
+void put_text(const char* s, const Conversion& conv) {
     int length = 0;
-    while (s[length] && (spec.precision < 0 || length < spec.precision)) ++length;
-    if (!spec.left) pad(spec.width - length, ' ');
+    while (s[length] && (conv.precision < 0 || length < conv.precision)) ++length;
+    if (!conv.left) pad(conv.width - length, ' ');
     for (int i = 0; i < length; ++i) put(s[i]);
-    if (spec.left) pad(spec.width - length, ' ');
+    if (conv.left) pad(conv.width - length, ' ');
 }
 
-void put_number(uint32_t magnitude, bool negative, unsigned base, const Spec& spec) {
+void put_number(uint32_t magnitude, bool negative, unsigned base, const Conversion& conv) {
     char digits[12];
     int n = 0;
     do {
@@ -59,16 +59,16 @@ void put_number(uint32_t magnitude, bool negative, unsigned base, const Spec& sp
         magnitude /= base;
     } while (magnitude);
     int length = n + (negative ? 1 : 0);
-    if (spec.left) {
+    if (conv.left) {
         if (negative) put('-');
         while (n) put(digits[--n]);
-        pad(spec.width - length, ' ');
-    } else if (spec.zero) {
+        pad(conv.width - length, ' ');
+    } else if (conv.zero) {
         if (negative) put('-');
-        pad(spec.width - length, '0');
+        pad(conv.width - length, '0');
         while (n) put(digits[--n]);
     } else {
-        pad(spec.width - length, ' ');
+        pad(conv.width - length, ' ');
         if (negative) put('-');
         while (n) put(digits[--n]);
     }
@@ -108,42 +108,42 @@ void console_printf(const char* format, ...) {
             continue;
         }
         ++f;
-        Spec spec;
+        Conversion conv;
         for (;; ++f) {
-            if (*f == '-') spec.left = true;
-            else if (*f == '0') spec.zero = true;
+            if (*f == '-') conv.left = true;
+            else if (*f == '0') conv.zero = true;
             else break;
         }
-        while (*f >= '0' && *f <= '9') spec.width = spec.width * 10 + (*f++ - '0');
+        while (*f >= '0' && *f <= '9') conv.width = conv.width * 10 + (*f++ - '0');
         if (*f == '.') {
             ++f;
-            spec.precision = 0;
-            while (*f >= '0' && *f <= '9') spec.precision = spec.precision * 10 + (*f++ - '0');
+            conv.precision = 0;
+            while (*f >= '0' && *f <= '9') conv.precision = conv.precision * 10 + (*f++ - '0');
         }
         bool is_long = false, is_far = false;
         if (*f == 'l') is_long = true, ++f;
         if (*f == 'F') is_far = true, ++f;
         switch (*f) {
         case 's':
-            if (is_far) put_far_text(va_arg(args, FarPtr), spec.precision);
-            else put_text(va_arg(args, const char*), spec);
+            if (is_far) put_far_text(va_arg(args, FarPtr), conv.precision);
+            else put_text(va_arg(args, const char*), conv);
             break;
         case 'c': {
             char c[2] = {static_cast<char>(va_arg(args, int)), 0};
-            put_text(c, spec);
+            put_text(c, conv);
             break;
         }
         case 'd': {
             int32_t v = is_long ? static_cast<int32_t>(va_arg(args, long)) : static_cast<int32_t>(va_arg(args, int));
             uint32_t m = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
-            put_number(m, v < 0, 10, spec);
+            put_number(m, v < 0, 10, conv);
             break;
         }
         case 'u':
         case 'X': {
             uint32_t v = is_long ? static_cast<uint32_t>(va_arg(args, unsigned long))
                                  : static_cast<uint32_t>(va_arg(args, unsigned));
-            put_number(v, false, *f == 'X' ? 16 : 10, spec);
+            put_number(v, false, *f == 'X' ? 16 : 10, conv);
             break;
         }
         case '%':
