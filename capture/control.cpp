@@ -13,21 +13,14 @@
 #include "capture/dos_call.h"
 #include "capture/ems.h"
 #include "capture/instance_name.h"
+#include "capture/memory_chain.h"
+#include "capture/output_path.h"
 #include "platform/console.h"
 #include "platform/pc.h"
 
 namespace vsnap {
 
 namespace {
-
-// Memory block header: type "M" or "Z", owner, size in paragraphs, name.
-constexpr uint16_t mcb_type = 0;
-constexpr uint16_t mcb_owner = 1;
-constexpr uint16_t mcb_size = 3;
-constexpr uint16_t mcb_name = 8;
-
-// The program segment prefix comes before a program's code segment.
-constexpr uint16_t psp_paragraphs = 0x10;
 
 // The vectors the copy hooks, as offsets in the vector table at 0000h,
 // with the data block field that holds what each pointed to before.
@@ -40,11 +33,6 @@ constexpr HookedVector hooked_vectors[] = {
     {0x08 * 4, block::saved_int08},
     {0x28 * 4, block::saved_int28},
 };
-
-constexpr char file_name_template[] = "VSNAP00.BMP";
-constexpr uint16_t template_length = sizeof file_name_template - 1;
-constexpr uint16_t digits_after_directory = 5;  // "VSNAP"
-constexpr uint16_t longest_path = block::output_path_size - 1;
 
 bool holds_own_signature(uint16_t segment) {
     return pc::far_equal(pc::FarPtr{block::signature, segment}, pc::FarPtr{block::signature, pc::code_seg()},
@@ -66,26 +54,11 @@ uint16_t ems_page_map(uint8_t function, uint16_t handle) {
     return pc::hi(r.ax) ? 1 : 0;
 }
 
-// The running program's output directory completed with the file-name
-// template, as the capture names its files.  False when it would be longer
-// than the output path holds.
-bool complete_output_path(char (&path)[block::output_path_size], uint16_t& digit_index) {
-    uint16_t n = 0;
-    while (n < longest_path && pc::image_read8(static_cast<uint16_t>(block::output_path + n)) != 0) {
-        path[n] = static_cast<char>(pc::image_read8(static_cast<uint16_t>(block::output_path + n)));
-        ++n;
-    }
-    if (n + template_length > longest_path) return false;
-    digit_index = static_cast<uint16_t>(n + digits_after_directory);
-    for (uint16_t i = 0; i <= template_length; ++i) path[n + i] = file_name_template[i];
-    return true;
-}
-
 }  // namespace
 
 uint16_t match_block(uint16_t header) {
-    if (!pc::far_equal(pc::FarPtr{mcb_name, header}, pc::far_of(instance_name()), instance_name_size)) return 0;
-    uint16_t owner = pc::peek16(header, mcb_owner);
+    if (!bears_instance_name(header)) return 0;
+    uint16_t owner = pc::peek16(header, mcb::owner);
     // A block of its own: the image starts at the block's first byte.
     if (holds_own_signature(owner)) return owner;
     // The copy's program block: the image follows its program segment prefix.
@@ -95,13 +68,11 @@ uint16_t match_block(uint16_t header) {
 }
 
 uint16_t find_installed_copy() {
-    DosRegisters& r = dos_registers();
-    dos_call(0x52);
-    uint16_t header = pc::peek16(r.es, static_cast<uint16_t>(r.bx - 2));
+    uint16_t header = first_memory_block();
     uint16_t own_psp = pc::psp_seg();
     for (;;) {
-        uint8_t type = pc::peek8(header, mcb_type);
-        uint16_t owner = pc::peek16(header, mcb_owner);
+        uint8_t type = pc::peek8(header, mcb::type);
+        uint16_t owner = pc::peek16(header, mcb::owner);
         // A last block with an owner ends the walk; it may still hold the
         // copy, when the copy took the very last block of the chain.
         if (type != 'M' && owner != 0) return (type == 'Z' && owner != own_psp) ? match_block(header) : 0;
@@ -111,7 +82,7 @@ uint16_t find_installed_copy() {
             uint16_t copy = match_block(header);
             if (copy) return copy;
         }
-        uint32_t next = uint32_t(header) + pc::peek16(header, mcb_size) + 1;
+        uint32_t next = uint32_t(header) + pc::peek16(header, mcb::size) + 1;
         if (next > 0xFFFF) return 0;
         header = static_cast<uint16_t>(next);
     }
@@ -205,7 +176,7 @@ uint16_t show_status(uint16_t copy) {
         }
         for (uint16_t i = 0; i < block::output_path_size; ++i)
             shown_path[i] = static_cast<char>(pc::peek8(target, static_cast<uint16_t>(block::output_path + i)));
-        shown_path[longest_path] = 0;
+        shown_path[block::output_path_size - 1] = 0;
         shown_number = static_cast<int16_t>(pc::peek16(target, block::file_number));
     }
     if (map_saved) ems_page_map(0x48, handle);

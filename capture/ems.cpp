@@ -1,7 +1,7 @@
 #include "capture/ems.h"
 
-#include "capture/dos_call.h"
 #include "capture/instance_name.h"
+#include "capture/memory_chain.h"
 #include "platform/pc.h"
 
 namespace vsnap {
@@ -26,27 +26,18 @@ pc::Regs ems_call(uint16_t ax, uint16_t dx = 0, uint16_t bx = 0) {
     return r;
 }
 
-bool same_name(uint16_t header) {
-    const char* name = instance_name();
-    for (uint16_t i = 0; i < instance_name_size; ++i)
-        if (pc::peek8(header, static_cast<uint16_t>(8 + i)) != static_cast<uint8_t>(name[i])) return false;
-    return true;
-}
-
 // Whether a memory block of another program bears the instance name.  The
 // walk goes on past a last block as long as a block header follows, so
 // that upper memory is seen whether it is linked or not.
 bool named_block_in_chain() {
-    DosRegisters& r = dos_registers();
-    dos_call(0x52);
-    uint16_t header = pc::peek16(r.es, static_cast<uint16_t>(r.bx - 2));
+    uint16_t header = first_memory_block();
     uint16_t own = pc::psp_seg();
     for (;;) {
-        uint8_t type = pc::peek8(header, 0);
+        uint8_t type = pc::peek8(header, mcb::type);
         if (type != 'M' && type != 'Z') return false;
-        uint16_t owner = pc::peek16(header, 1);
-        if (owner != 0 && owner != own && same_name(header)) return true;
-        uint32_t next = uint32_t(header) + pc::peek16(header, 3) + 1;
+        uint16_t owner = pc::peek16(header, mcb::owner);
+        if (owner != 0 && owner != own && bears_instance_name(header)) return true;
+        uint32_t next = uint32_t(header) + pc::peek16(header, mcb::size) + 1;
         if (next > 0xFFFF) return false;
         header = static_cast<uint16_t>(next);
     }

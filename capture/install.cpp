@@ -13,6 +13,7 @@
 #include "capture/install_sizes.h"
 #include "capture/instance_name.h"
 #include "capture/memory_blocks.h"
+#include "capture/memory_chain.h"
 #include "platform/console.h"
 #include "platform/pc.h"
 #include "platform/program.h"
@@ -24,7 +25,6 @@ namespace {
 constexpr uint16_t int05_vector = 0x05 * 4;
 constexpr uint16_t int08_vector = 0x08 * 4;
 constexpr uint16_t int28_vector = 0x28 * 4;
-constexpr uint16_t psp_environment = 0x2C;
 constexpr uint16_t upper_memory = 0xA000;
 constexpr int16_t ems_version_4 = 0x40;
 

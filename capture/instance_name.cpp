@@ -1,12 +1,12 @@
 #include "capture/instance_name.h"
 
+#include "capture/memory_chain.h"
+
 namespace vsnap {
 
 namespace {
 
 constexpr char default_name[] = "VSNAPXXX";
-constexpr uint16_t mcb_owner = 1;
-constexpr uint16_t mcb_name = 8;
 
 bool above_blank(uint8_t b) { return static_cast<int8_t>(b) > 0x20; }
 
@@ -29,18 +29,18 @@ void set_instance_name() {
 
     uint16_t psp = pc::psp_seg();
     uint16_t header = static_cast<uint16_t>(psp - 1);
-    if (pc::peek16(header, mcb_owner) != psp) return;
+    if (pc::peek16(header, mcb::owner) != psp) return;
 
-    int8_t first = static_cast<int8_t>(pc::peek8(header, mcb_name));
+    int8_t first = static_cast<int8_t>(pc::peek8(header, mcb::name));
     if (first >= 0x40 && first <= 0x5A && true_dos_version() >= 0x0400) {
         // DOS 4.0 and later write the file name, NUL-padded: pad it with
         // spaces from the first byte that cannot be part of a name.
         uint16_t i = 1;
-        while (i < instance_name_size && above_blank(pc::peek8(header, static_cast<uint16_t>(mcb_name + i)))) ++i;
-        for (; i < instance_name_size; ++i) pc::poke8(header, static_cast<uint16_t>(mcb_name + i), ' ');
-        for (i = 0; i < instance_name_size; ++i) name[i] = static_cast<char>(pc::peek8(header, static_cast<uint16_t>(mcb_name + i)));
+        while (i < instance_name_size && above_blank(pc::peek8(header, static_cast<uint16_t>(mcb::name + i)))) ++i;
+        for (; i < instance_name_size; ++i) pc::poke8(header, static_cast<uint16_t>(mcb::name + i), ' ');
+        for (i = 0; i < instance_name_size; ++i) name[i] = static_cast<char>(pc::peek8(header, static_cast<uint16_t>(mcb::name + i)));
     } else {
-        for (uint16_t i = 0; i < instance_name_size; ++i) pc::poke8(header, static_cast<uint16_t>(mcb_name + i), default_name[i]);
+        for (uint16_t i = 0; i < instance_name_size; ++i) pc::poke8(header, static_cast<uint16_t>(mcb::name + i), default_name[i]);
     }
 }
 

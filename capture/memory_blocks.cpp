@@ -2,6 +2,7 @@
 
 #include "capture/dos_call.h"
 #include "capture/instance_name.h"
+#include "capture/memory_chain.h"
 
 namespace vsnap {
 
@@ -10,8 +11,6 @@ constexpr uint16_t dos4 = 0x0400;
 constexpr uint16_t upper_memory = 0xA000;
 constexpr uint16_t best_fit = 0x01;
 constexpr uint16_t best_fit_upper_first = 0x81;
-constexpr uint16_t mcb_owner = 1;
-constexpr uint16_t mcb_name = 8;
 }  // namespace
 
 uint16_t allocate_resident_block(uint16_t size, pc::FarPtr name) {
@@ -48,8 +47,8 @@ uint16_t allocate_resident_block(uint16_t size, pc::FarPtr name) {
         return 0;
     }
     uint16_t header = static_cast<uint16_t>(segment - 1);
-    pc::poke16(header, mcb_owner, segment);
-    pc::far_copy(pc::FarPtr{mcb_name, header}, name, instance_name_size);
+    pc::poke16(header, mcb::owner, segment);
+    pc::far_copy(pc::FarPtr{mcb::name, header}, name, instance_name_size);
     return segment;
 }
 

@@ -4,18 +4,7 @@
 
 #include <cstring>
 
-
 namespace sim {
-
-namespace {
-
-void set_carry(pc::Regs& r, uint16_t error) {
-    r.flags |= pc::flag_carry;
-    r.ax = error;
-}
-void clear_carry(pc::Regs& r) { r.flags &= static_cast<uint16_t>(~pc::flag_carry); }
-
-}  // namespace
 
 bool Dos::interrupt(uint8_t number, pc::Regs& r) {
     if (number != 0x21) return false;

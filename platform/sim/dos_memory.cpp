@@ -6,12 +6,6 @@ namespace sim {
 
 namespace {
 
-void set_carry(pc::Regs& r, uint16_t error) {
-    r.flags |= pc::flag_carry;
-    r.ax = error;
-}
-void clear_carry(pc::Regs& r) { r.flags &= static_cast<uint16_t>(~pc::flag_carry); }
-
 // Writes type, owner and size; the name field keeps what lay there, as
 // DOS leaves it when it splits or hands out a block.
 void write_header(uint16_t header, char type, uint16_t owner, uint16_t size) {

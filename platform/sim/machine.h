@@ -32,6 +32,14 @@ struct Device {
     virtual void tick() {}
 };
 
+// DOS's way of reporting a result: carry set and the error code in AX, or
+// carry clear.
+inline void set_carry(pc::Regs& r, uint16_t error) {
+    r.flags |= pc::flag_carry;
+    r.ax = error;
+}
+inline void clear_carry(pc::Regs& r) { r.flags &= static_cast<uint16_t>(~pc::flag_carry); }
+
 // Thrown by DOS 4Ch and 31h: the simulated program has ended.
 struct ProgramExit {
     uint8_t code;
