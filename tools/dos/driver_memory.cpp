@@ -26,7 +26,7 @@ bool failed(const pc::Regs& r) { return r.flags & pc::flag_carry; }
 // is left or it is not in upper memory.
 uint16_t take_largest(uint16_t& size) {
     pc::Regs r = dos(0x4800, 0xFFFF);
-    if (!failed(r) || r.bx == 0) return 0;  // a whole megabyte free cannot be
+    if (!failed(r) || r.bx == 0) return 0;  // FFFFh paragraphs never fit: BX = largest
     size = r.bx;
     r = dos(0x4800, size);
     if (failed(r) || r.ax < 0xA000) return 0;
