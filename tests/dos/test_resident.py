@@ -5,7 +5,8 @@ import os
 import re
 import unittest
 
-from tests.dos.dosbox import DOS_DIR, DosBoxTestCase, sjis
+from tests.dos.dosbox import DOS_DIR, ROOT, DosBoxTestCase, sjis
+from tests.dos.screens import check_capture
 
 EMS_LINE = sjis("* EMS を使用します。\n")
 UPPER_LINE = sjis("* 実行部をＵＭＢに移動して常駐します。\n")
@@ -49,55 +50,99 @@ def vectors(output):
 needs_capture_code = unittest.skipUnless(capture_code_present(), "the resident capture code is not in this build")
 
 
+def kept_paragraphs():
+    """What each placement keeps, in paragraphs, from the build's layout:
+    a block of its own holds its bytes rounded up; a program block cut by
+    DOS 31h counts the 256-byte prefix and then the image's bytes."""
+    image, stub = image_sizes()
+    with open(os.path.join(ROOT, "capture", "install_sizes.h")) as f:
+        text = f.read()
+    buffer, stack = (int(re.search(r"%s = (\d+);" % name, text).group(1))
+                     for name in ("line_buffer_bytes", "private_stack_bytes"))
+    whole = (image + buffer + stack + 15) // 16 * 16
+    return {
+        "stub": (stub + 15) // 16,
+        "stub kept": (stub + 271) // 16,
+        "whole": whole // 16,
+        "whole kept": (whole + 271) // 16,
+        "image kept": (image + 271) // 16,
+        "buffer": (buffer + stack + 15) // 16,
+    }
+
+
 @needs_capture_code
 class Placements(DosBoxTestCase):
-    def install(self, ems, umb, options):
+    def install(self, ems, umb, setup, options):
         box = self.dosbox(ems=ems, umb=umb)
         box.add_program("VSNAP.EXE")
         box.add_program("TESTDRV.EXE")
-        return box.run(["TESTDRV mem", "TESTDRV vectors", "VSNAP " + options, "TESTDRV vectors", "TESTDRV mem",
-                        "TESTDRV probe386 3"])
+        commands = list(setup) + [
+            "TESTDRV mem", "TESTDRV vectors", "VSNAP " + options, "TESTDRV vectors", "TESTDRV mem",
+            "TESTDRV mode 0x12", "TESTDRV pattern", "TESTDRV int5", "TESTDRV wait 60", "TESTDRV mode 3",
+            "TESTDRV probe386 3"]
+        result = box.run(commands)
+        self.assertEqual(result.codes[:len(setup)], [0] * len(setup), result.outputs[:len(setup)])
+        self.assertEqual(result.codes[len(setup) + 5:len(setup) + 10], [0] * 5)
+        return result, result.outputs[len(setup):], result.codes[len(setup):]
 
     def test_each_placement(self):
-        image, stub = image_sizes()
-        whole = (image + 1600 + 256 + 15) // 16 * 16
+        kept = kept_paragraphs()
+        # An upper block too small for the whole image by one paragraph,
+        # but large enough for line buffer and stack.
+        shape_upper = ["TESTDRV umbleave %d" % (kept["whole"] - 1)]
         cases = [
-            # ems, umb, options, lines, exit code, where, paragraphs of upper block or kept block
-            (True, True, "", EMS_LINE + UPPER_LINE, 0, "upper", (stub + 15) // 16),
-            (True, True, "/L", EMS_LINE + CONVENTIONAL_LINE, 2, "program", (stub + 271) // 16),
-            (True, True, "/E", UPPER_LINE, 0, "upper", whole // 16),
-            (True, True, "/E /L", CONVENTIONAL_LINE, 2, "program", (whole + 271) // 16),
-            (False, False, "", CONVENTIONAL_LINE, 2, "program", (whole + 271) // 16),
+            # placement, ems, umb, setup, options, lines, exit code,
+            # paragraphs of the blocks kept in conventional memory, in upper memory
+            ("EMS, stub in upper block", True, True, [], "", EMS_LINE + UPPER_LINE, 0, [], [kept["stub"]]),
+            ("EMS, stub in program block", True, True, [], "/L", EMS_LINE + CONVENTIONAL_LINE, 2,
+             [kept["stub kept"]], []),
+            ("whole image in upper block", True, True, [], "/E", UPPER_LINE, 0, [], [kept["whole"]]),
+            ("image in program block, buffer and stack in upper block", False, True, shape_upper, "",
+             CONVENTIONAL_LINE, 2, [kept["image kept"]], [kept["buffer"]]),
+            ("everything in program block, /E /L", True, True, [], "/E /L", CONVENTIONAL_LINE, 2,
+             [kept["whole kept"]], []),
+            ("everything in program block, neither EMS nor UMB", False, False, [], "", CONVENTIONAL_LINE, 2,
+             [kept["whole kept"]], []),
         ]
-        for ems, umb, options, lines, code, where, paragraphs in cases:
-            with self.subTest(ems=ems, umb=umb, options=options):
-                result = self.install(ems, umb, options)
-                self.assertEqual(result.codes[2], code)
-                self.assertTrue(result.outputs[2].endswith(lines), result.outputs[2])
-                self.assertNotEqual(vectors(result.outputs[1]), vectors(result.outputs[3]))
-                copy = vectors(result.outputs[3])
+        for placement, ems, umb, setup, options, lines, code, low_blocks, high_blocks in cases:
+            with self.subTest(placement):
+                result, outputs, codes = self.install(ems, umb, setup, options)
+                self.assertEqual(codes[2], code)
+                self.assertTrue(outputs[2].endswith(lines), outputs[2])
+                self.assertNotEqual(vectors(outputs[1]), vectors(outputs[3]))
+                copy = vectors(outputs[3])
                 self.assertEqual(copy[5][0], copy[8][0])
                 self.assertEqual(copy[5][0], copy[0x28][0])
-                before_low, before_high = free_memory(result.outputs[0])
-                after_low, after_high = free_memory(result.outputs[4])
-                named = [b for b in blocks(result.outputs[4]) if b[3] == b"VSNAP   "]
-                self.assertEqual(len(named), 1, result.outputs[4])
-                header, owner, size, _ = named[0]
-                self.assertEqual(size, paragraphs)
-                if where == "upper":
-                    self.assertEqual(copy[5][0], header + 1)
-                    self.assertEqual(owner, header + 1)
-                    self.assertGreater(header, 0xA000)
-                    self.assertEqual(after_low, before_low, "no conventional memory kept")
-                    self.assertEqual(before_high - after_high, paragraphs + 1)
+
+                # The blocks that bear the instance name, and nothing else
+                # kept: the free memory shrank by exactly them and their
+                # headers (the environment was given back).
+                named = [b for b in blocks(outputs[4]) if b[3] == b"VSNAP   "]
+                low = [b for b in named if b[0] < 0xA000]
+                high = [b for b in named if b[0] >= 0xA000]
+                self.assertEqual([b[2] for b in low], low_blocks, outputs[4])
+                self.assertEqual([b[2] for b in high], high_blocks, outputs[4])
+                before_low, before_high = free_memory(outputs[0])
+                after_low, after_high = free_memory(outputs[4])
+                self.assertEqual(before_low - after_low, sum(n + 1 for n in low_blocks))
+                self.assertEqual(before_high - after_high, sum(n + 1 for n in high_blocks))
+                for header, owner, _, _ in named:
+                    self.assertEqual(owner, header + 1, "a block of its own or the program's block")
+                if low:
+                    self.assertEqual(copy[5][0], low[0][1] + 0x10, "the copy is the program's image")
                 else:
-                    self.assertEqual(copy[5][0], owner + 0x10, "the copy is the program's image")
-                    self.assertEqual(after_high, before_high)
+                    self.assertEqual(copy[5][0], high[0][0] + 1)
+                print("%s: conventional %s, upper %s paragraphs" % (
+                    placement, "+".join(str(n) for n in low_blocks) or "0",
+                    "+".join(str(n) for n in high_blocks) or "0"))
+
+                # The copy captures the screen TESTDRV drew.
+                check_capture(self, result.path("VSNAP00.BMP"), 0x12)
                 # A 386 program interrupted by the copy gets everything back.
-                self.assertEqual(result.codes[5], 0, result.outputs[5])
-                self.assertIn(b"registers changed 0000", result.outputs[5])
+                self.assertEqual(codes[10], 0, outputs[10])
+                self.assertIn(b"registers changed 0000", outputs[10])
                 if ems:
-                    self.assertIn(b"ems mapping kept", result.outputs[5])
+                    self.assertIn(b"ems mapping kept", outputs[10])
 
 
 @needs_capture_code

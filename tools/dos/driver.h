@@ -25,6 +25,8 @@ int walk_memory(int argc, char** argv);
 int probe_386_program(int argc, char** argv);
 int private_stack_depth(int argc, char** argv);
 int hook_after_copy(int argc, char** argv);
+// umbleave N: only one free upper block of N paragraphs left (driver_memory.cpp).
+int leave_upper_block(int argc, char** argv);
 // count5 hook|show: a resident INT 05h handler that counts (driver_control.cpp).
 int count_print_screen(int argc, char** argv);
 

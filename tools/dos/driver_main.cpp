@@ -37,6 +37,7 @@ const Command commands[] = {
     {"criterr", "criterr V        set DOS's critical-error byte", set_dos_flag},
     {"vectors", "vectors          print the INT 05h, 08h and 28h vectors", show_vectors},
     {"mem", "mem              list the memory blocks and free memory", walk_memory},
+    {"umbleave", "umbleave N       take upper memory for good but one free block of N paragraphs", leave_upper_block},
     {"probe386", "probe386 N       386 registers and EMS mapping across a capture", probe_386_program},
     {"stackfill", "stackfill        fill the installed copy's private stack", private_stack_depth},
     {"stackuse", "stackuse         measure how much of it a capture used", private_stack_depth},
