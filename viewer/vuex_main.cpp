@@ -3,6 +3,7 @@
 #include "platform/console.h"
 #include "platform/pc.h"
 #include "platform/program.h"
+#include "platform/video_bios.h"
 #include "viewer/display.h"
 #include "viewer/header.h"
 
@@ -12,19 +13,6 @@ namespace {
 
 constexpr uint8_t mode_640x480x16 = 0x12;
 constexpr uint8_t mode_800x600x16 = 0x6A;
-
-uint8_t current_video_mode() {
-    pc::Regs r{};
-    r.ax = 0x0F00;
-    pc::int10(r);
-    return pc::lo(r.ax);
-}
-
-void set_video_mode(uint8_t mode) {
-    pc::Regs r{};
-    r.ax = mode;
-    pc::int10(r);
-}
 
 int usage() {
     pc::console_line("*                      Torvanelworks VUEX Ver 0.6");
@@ -52,9 +40,9 @@ int program_main(int argc, char** argv) {
     if (read_header(argv[1]) != 0) return 1;
     if (argc >= 3 && (argv[2][0] == 'd' || argv[2][0] == 'D')) return dump_header();
 
-    uint8_t saved_mode = current_video_mode();
-    set_video_mode(mode_for_image(bmp_header()));
+    uint8_t saved_mode = pc::video_mode();
+    pc::set_video_mode(mode_for_image(bmp_header()));
     uint16_t result = show_image(argv[1]);
-    set_video_mode(saved_mode);
+    pc::set_video_mode(saved_mode);
     return result;
 }

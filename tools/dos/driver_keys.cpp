@@ -7,6 +7,7 @@
 #include "platform/file_stream.h"
 #include "platform/pc.h"
 #include "platform/program.h"
+#include "platform/video_bios.h"
 #include "tools/dos/driver.h"
 #include "tools/dos/driver_keys.h"
 
@@ -32,19 +33,6 @@ bool stuff_key(uint16_t code) {
 }
 
 uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-
-uint8_t video_mode() {
-    pc::Regs r{};
-    r.ax = 0x0F00;
-    pc::int10(r);
-    return pc::lo(r.ax);
-}
-
-void set_mode(uint8_t mode) {
-    pc::Regs r{};
-    r.ax = mode;
-    pc::int10(r);
-}
 
 PC_PROGRAM_BUFFER(uint8_t, baseline_row, 1024)
 PC_PROGRAM_BUFFER(uint8_t, baseline_header, 118)
@@ -78,7 +66,7 @@ int type_key(int argc, char** argv) {
 }
 
 int show_mode(int, char**) {
-    pc::console_printf("mode %02X\n", video_mode());
+    pc::console_printf("mode %02X\n", pc::video_mode());
     return 0;
 }
 
@@ -109,8 +97,8 @@ int copy_rows(int argc, char** argv) {
     int32_t length = (width * bits + 31) / 32 * 4;
     uint16_t row_bytes = static_cast<uint16_t>(screen_w / 8);
 
-    uint8_t saved = video_mode();
-    set_mode(large ? 0x6A : 0x12);
+    uint8_t saved = pc::video_mode();
+    pc::set_video_mode(large ? 0x6A : 0x12);
     pc::stream_seek(f, static_cast<int32_t>(off_bits));
     uint8_t* row = baseline_row();
     if (bits == 1) pc::out16(0x3C4, 0x0102);
@@ -136,7 +124,7 @@ int copy_rows(int argc, char** argv) {
         pc::int21(r);
     } while (r.flags & pc::flag_zero);
     pc::stream_close(f);
-    set_mode(saved);
+    pc::set_video_mode(saved);
     return 0;
 }
 

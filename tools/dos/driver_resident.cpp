@@ -2,6 +2,7 @@
 // waiting ticks, DOS's InDOS and critical-error bytes, the three vectors,
 // the memory block chain, a 386 program interrupted by a capture, the
 // depth of the copy's private stack, and a program hooked after the copy.
+#include "capture/data_block.h"
 #include "platform/console.h"
 #include "platform/pc.h"
 #include "platform/program.h"
@@ -16,10 +17,6 @@ namespace testdrv {
 namespace {
 
 constexpr uint8_t stack_fill = 0xA5;
-constexpr uint16_t block_private_stack = 0x116;
-constexpr uint16_t block_line_buffer = 0x112;
-constexpr uint16_t block_line_buffer_size = 0x100;
-constexpr uint16_t block_ems_handle = 0x102;
 
 uint16_t offset_of(const void* p) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p)); }
 
@@ -145,15 +142,15 @@ int probe_386_program(int argc, char** argv) {
 // buffer up to its top, filled with a pattern and later measured.
 int private_stack_depth(int, char** argv) {
     uint16_t copy = copy_segment();
-    if (pc::peek16(copy, block_ems_handle) != 0) {
+    if (pc::peek16(copy, vsnap::block::ems_handle) != 0) {
         pc::console_line("copy in expanded memory");
         return 4;
     }
-    uint16_t top = pc::peek16(copy, block_private_stack);
-    uint16_t seg = pc::peek16(copy, block_private_stack + 2);
+    uint16_t top = pc::peek16(copy, vsnap::block::private_stack);
+    uint16_t seg = pc::peek16(copy, vsnap::block::private_stack + 2);
     uint16_t bottom = 0;
-    if (pc::peek16(copy, block_line_buffer + 2) == seg)
-        bottom = static_cast<uint16_t>(pc::peek16(copy, block_line_buffer) + pc::peek16(copy, block_line_buffer_size));
+    if (pc::peek16(copy, vsnap::block::line_buffer + 2) == seg)
+        bottom = static_cast<uint16_t>(pc::peek16(copy, vsnap::block::line_buffer) + pc::peek16(copy, vsnap::block::line_buffer_size));
     if (bottom >= top) return 4;
     bool fill = (argv[0][5] | 0x20) == 'f';
     uint16_t untouched = 0;

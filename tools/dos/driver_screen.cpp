@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include "platform/pc.h"
+#include "platform/video_bios.h"
 #include "tools/dos/driver.h"
 
 namespace testdrv {
@@ -45,9 +46,7 @@ uint8_t read_crtc(uint8_t index) {
 int screen_mode(int argc, char** argv) {
     unsigned long mode;
     if (!numbers(argc, argv, 1, &mode)) return 1;
-    pc::Regs r{};
-    r.ax = static_cast<uint16_t>(mode & 0xFF);
-    pc::int10(r);
+    pc::set_video_mode(static_cast<uint8_t>(mode));
     return 0;
 }
 
