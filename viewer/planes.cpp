@@ -52,7 +52,7 @@ void row_to_planes(const uint8_t* row, uint16_t nb) {
     if (nb > plane_buffer_size) nb = plane_buffer_size;
 #ifdef VSNAP_DOS
     // The same conversion in hand-written real-mode code (row_planes.S):
-    // this loop is most of the time a 4-bit image takes to draw.
+    // it is the largest part of the time a 4-bit image takes to draw.
     vuex_row_to_planes(row, plane_buffers(), nb);
 #else
     uint8_t* p0 = plane_buffer(0);

@@ -6,17 +6,18 @@
 #
 # Converts the 4 * nb bytes at row into bytes 0 to nb - 1 of the plane
 # buffers at planes, planes + 100, planes + 200 and planes + 300; nb is 0 to
-# 100.  Groups are converted in pairs: for an odd nb the last pair also
-# reads the 4 bytes after the row and writes plane byte nb, which is still
-# inside each 100-byte plane buffer (nb is then at most 99) and is never
-# drawn; the row buffer is much longer than 400 bytes.  Each packed byte k of a group of 8 pixels is looked up in its own
+# 100.  Each packed byte k of a group of 8 pixels is looked up in its own
 # 256-entry table of vuex_plane_spread, which holds the byte's two pixels
 # already shifted into place in all four plane bytes at once; the four
-# look-ups are ORed and the four bytes of the sum stored, one per plane.
-# Eight groups are unrolled; a row whose nb is not a multiple of 8 enters
-# the first pass part-way.  Every instruction counts here, so the source is
-# read with lodsb into AL over a zero upper EAX, which is then the table
-# index as it stands.
+# look-ups are ORed into one double word holding the group's four plane
+# bytes.  Every instruction counts here, so the source is read with lodsb
+# into AL over a zero upper EAX, which is then the table index as it stands.
+#
+# Groups are converted in pairs, four pairs unrolled; a row whose pair count
+# is not a multiple of 4 enters the first pass part-way.  For an odd nb the
+# last pair also reads the 4 bytes after the row and writes plane byte nb,
+# which is still inside each 100-byte plane buffer (nb is then at most 99)
+# and is never drawn.
     .code16
     .text
 
