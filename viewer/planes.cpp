@@ -23,11 +23,22 @@ struct SpreadTables {
             }
     }
 };
-constexpr SpreadTables spread{};
+
+}  // namespace
+
+// The tables have a plain name: the real-mode row conversion reads them.
+extern "C" const SpreadTables vuex_plane_spread;
+constexpr SpreadTables vuex_plane_spread{};
+
+#ifdef VSNAP_DOS
+extern "C" void vuex_row_to_planes(const uint8_t* row, uint8_t* planes, uint16_t nb);
+#endif
+
+namespace {
 
 __attribute__((always_inline)) inline uint32_t eight_pixels(const uint8_t* packed) {
-    return spread.bits[0][packed[0]] | spread.bits[1][packed[1]] | spread.bits[2][packed[2]] |
-           spread.bits[3][packed[3]];
+    const SpreadTables& t = vuex_plane_spread;
+    return t.bits[0][packed[0]] | t.bits[1][packed[1]] | t.bits[2][packed[2]] | t.bits[3][packed[3]];
 }
 
 }  // namespace
@@ -39,6 +50,11 @@ void pixels_to_planes(const uint8_t packed[4], uint8_t planes[4]) {
 
 void row_to_planes(const uint8_t* row, uint16_t nb) {
     if (nb > plane_buffer_size) nb = plane_buffer_size;
+#ifdef VSNAP_DOS
+    // The same conversion in hand-written real-mode code (row_planes.S):
+    // it is the largest part of the time a 4-bit image takes to draw.
+    vuex_row_to_planes(row, plane_buffers(), nb);
+#else
     uint8_t* p0 = plane_buffer(0);
     uint8_t* p1 = plane_buffer(1);
     uint8_t* p2 = plane_buffer(2);
@@ -50,6 +66,7 @@ void row_to_planes(const uint8_t* row, uint16_t nb) {
         p2[j] = static_cast<uint8_t>(v >> 16);
         p3[j] = static_cast<uint8_t>(v >> 24);
     }
+#endif
 }
 
 }  // namespace vuex

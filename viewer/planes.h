@@ -24,7 +24,9 @@ inline uint8_t* plane_buffer(int p) { return plane_buffers() + p * plane_buffer_
 void pixels_to_planes(const uint8_t packed[4], uint8_t planes[4]);
 
 // Converts the first 4 * nb bytes of `row` into bytes 0 to nb - 1 of the
-// plane buffers (nb at most 100).
+// plane buffers (nb at most 100).  The real-mode conversion works on pairs
+// of groups: for an odd nb it also reads bytes 4 * nb to 4 * nb + 3 of `row`
+// (the row buffer is long enough) and sets plane byte nb, which is not drawn.
 void row_to_planes(const uint8_t* row, uint16_t nb);
 
 }  // namespace vuex
