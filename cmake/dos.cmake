@@ -40,6 +40,21 @@ function(dos_objects out_var)
     set(${out_var} ${objects} PARENT_SCOPE)
 endfunction()
 
+# dos_archive(<out-var> <name> <objects...>): a static archive, so that a
+# program links only the members it uses.
+find_program(DOS_AR ar REQUIRED)
+function(dos_archive out_var name)
+    set(archive ${CMAKE_BINARY_DIR}/dos/lib${name}.a)
+    add_custom_command(
+        OUTPUT ${archive}
+        COMMAND ${CMAKE_COMMAND} -E rm -f ${archive}
+        COMMAND ${DOS_AR} rcs ${archive} ${ARGN}
+        DEPENDS ${ARGN}
+        COMMENT "Archiving lib${name}.a"
+        VERBATIM)
+    set(${out_var} ${archive} PARENT_SCOPE)
+endfunction()
+
 # add_dos_program(<NAME> <linker-script> <objects...>): build/dos/<NAME>.EXE
 # The outputs gather in DOS_OUTPUTS, built by the one target dos_programs,
 # so that no custom command belongs to two targets.
