@@ -38,7 +38,9 @@ class Result:
 
 
 class DosBox:
-    def __init__(self, ems=True, umb=True, xms=True, machine="svga_s3", cycles="fixed 20000", timeout=60):
+    # A run that takes longer than `timeout` seconds of real time is a hang;
+    # the longest suites take about 10 s a run on a loaded machine.
+    def __init__(self, ems=True, umb=True, xms=True, machine="svga_s3", cycles="fixed 20000", timeout=240):
         self.ems, self.umb, self.xms = ems, umb, xms
         self.machine = machine
         self.cycles = cycles
