@@ -38,8 +38,16 @@ bool Bios::port_out(uint16_t port, uint8_t value) {
     return true;
 }
 
+// The timer interrupt's BIOS part, reached through the vector when code
+// runs on the core.
+bool Bios::interrupt(uint8_t number, pc::Regs&) {
+    if (number != 0x08) return false;
+    set_tick_count(tick_count() + 1);
+    return true;
+}
+
 void Bios::tick() {
-    if (!m_.interrupts_enabled || accesses_per_tick == 0) return;
+    if (m_.cpu_clock || !m_.interrupts_enabled || accesses_per_tick == 0) return;
     if (++events_ < accesses_per_tick) return;
     events_ = 0;
     set_tick_count(tick_count() + 1);

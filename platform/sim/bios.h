@@ -1,6 +1,7 @@
 // The simulated BIOS data and timer: the CRT controller port word at
 // 0040:0063 (3D4h, a colour adapter), the tick count at 0040:006C that the
-// timer interrupt advances while interrupts are enabled, and the speaker
+// timer interrupt advances while interrupts are enabled (INT 08h when code
+// runs on the core, machine events for native code), and the speaker
 // control port 61h with a log of its writes against the tick count.
 #pragma once
 #include <stdint.h>
@@ -40,6 +41,7 @@ public:
 
     bool port_in(uint16_t port, uint8_t& value) override;
     bool port_out(uint16_t port, uint8_t value) override;
+    bool interrupt(uint8_t number, pc::Regs& r) override;
     void tick() override;
 
 private:

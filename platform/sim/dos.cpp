@@ -111,6 +111,7 @@ void load_program(const ProgramSetup& s) {
 
 Dos& boot() {
     Machine& m = reset();
+    install_rom(m);
     Dos& dos = m.add<Dos>();
     m.add<Bios>(m);   // a PC's timer always ticks: programs that wait for it go on
     return dos;

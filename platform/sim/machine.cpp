@@ -41,6 +41,10 @@ uint8_t Machine::load8(uint16_t seg, uint16_t off) {
     uint32_t a = linear(seg, off);
     // A program that polls the BIOS data area (the tick count) lets time pass.
     if (a >= 0x400 && a < 0x500) tick();
+    return load_linear(a);
+}
+
+uint8_t Machine::load_linear(uint32_t a) {
     if (in_device_window(a)) {
         uint8_t v;
         for (auto& d : devices_)
@@ -52,6 +56,10 @@ uint8_t Machine::load8(uint16_t seg, uint16_t off) {
 void Machine::store8(uint16_t seg, uint16_t off, uint8_t value) {
     uint32_t a = linear(seg, off);
     if (on_store) on_store(a, value);
+    store_linear(a, value);
+}
+
+void Machine::store_linear(uint32_t a, uint8_t value) {
     if (in_device_window(a)) {
         for (auto& d : devices_)
             if (d->memory_write(a, value)) return;
@@ -73,13 +81,23 @@ void Machine::port_out(uint16_t port, uint8_t value) {
         if (d->port_out(port, value)) return;
 }
 
-void Machine::interrupt(uint8_t number, pc::Regs& r) {
+bool Machine::dispatch(uint8_t number, pc::Regs& r) {
     tick();
     for (auto& d : devices_)
-        if (d->interrupt(number, r)) return;
+        if (d->interrupt(number, r)) return true;
+    return false;
+}
+
+void Machine::interrupt(uint8_t number, pc::Regs& r) {
+    if (dispatch(number, r)) return;
     // Nobody answered: report an invalid function the DOS way.
     r.flags |= pc::flag_carry;
     r.ax = 1;
+}
+
+Cpu& Machine::cpu() {
+    if (!cpu_) cpu_ = std::make_unique<Cpu>(*this);
+    return *cpu_;
 }
 
 void Machine::tick() {

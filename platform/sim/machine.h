@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/pc.h"
+#include "platform/sim/cpu.h"
 
 namespace sim {
 
@@ -56,6 +57,9 @@ public:
     uint16_t ds = 0;              // the program's data segment
     uint16_t psp = 0;
     bool interrupts_enabled = true;
+    // True while code runs on the core: time is then its instruction
+    // count and the timer's INT 08h, not the count of machine events.
+    bool cpu_clock = false;
     std::string console;          // everything written to handles 1 and 2
     // Sees every store the program makes (pc::poke and friends), before
     // it lands: tests check when and with which interrupt state memory
@@ -93,9 +97,19 @@ public:
     uint8_t load8(uint16_t seg, uint16_t off);
     void store8(uint16_t seg, uint16_t off, uint8_t value);
 
+    uint8_t load_linear(uint32_t address);
+    void store_linear(uint32_t address, uint8_t value);
+
+    // The processor, made on first use; it runs out of `memory`.
+    Cpu& cpu();
+
     uint8_t port_in(uint16_t port);
     void port_out(uint16_t port, uint8_t value);
+    // A software interrupt from native code, answered by the devices; one
+    // that none answers fails with carry and AX = 1, as DOS's do.
     void interrupt(uint8_t number, pc::Regs& r);
+    // The same without that default: false when no device answered.
+    bool dispatch(uint8_t number, pc::Regs& r);
     void tick();
 
     // Program buffers (PC_PROGRAM_BUFFER) of the current run.
@@ -103,6 +117,7 @@ public:
     void forget_program_buffers();
 
 private:
+    std::unique_ptr<Cpu> cpu_;
     std::vector<std::unique_ptr<Device>> devices_;
     struct Buffer {
         std::string name;

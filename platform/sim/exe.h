@@ -1,0 +1,34 @@
+// Real programs on the simulated PC: an MZ executable loaded as DOS loads
+// one (the load module after the header at the program segment PSP+10h,
+// its relocations applied, CS:IP and SS:SP from the header, DS = ES = PSP)
+// and run on the core until it ends.
+#pragma once
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/sim/dos.h"
+
+namespace sim {
+
+// The bytes of an EXE file; aborts the test run when it cannot be read.
+const std::vector<uint8_t>& exe_file(const std::string& path);
+
+// Paragraphs the program block needs: the PSP, the load module and the
+// header's minimum allocation.
+uint16_t exe_paragraphs(const std::vector<uint8_t>& exe);
+
+// Puts the EXE into the program block that load_program (or
+// DosMemory::load_next_program) has just laid out for machine().psp, and
+// points the core at its entry.
+void start_exe(const std::vector<uint8_t>& exe);
+
+// Runs the started program on the core until DOS ends it.
+RunResult run_exe(uint64_t instruction_limit = 400000000);
+
+// The three steps for a fresh machine's chain: load_program, start_exe,
+// run_exe.
+RunResult run_exe_file(const std::string& path, ProgramSetup setup);
+
+}  // namespace sim
