@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "platform/sim/machine.h"
 
@@ -57,6 +58,15 @@ void hook_write(uc_engine*, uc_mem_type, uint64_t address, int size, int64_t val
 }
 
 }  // namespace
+
+CpuFault::CpuFault(const char* what, uint16_t cs_, uint16_t ip_)
+    : std::runtime_error([&] {
+          char text[160];
+          std::snprintf(text, sizeof text, "%s at %04X:%04X", what, cs_, ip_);
+          return std::string(text);
+      }()),
+      cs(cs_),
+      ip(ip_) {}
 
 void install_rom(Machine& m) {
     for (unsigned n = 0; n < 256; ++n) {
@@ -231,9 +241,11 @@ void Cpu::on_ram_write(uint32_t address, int size, int64_t value) {
 }
 
 // The core stops between blocks; the block's start is where to go on
-// (the EIP it leaves after such a stop is not to be trusted).
+// (the EIP it leaves after such a stop is not to be trusted).  Never at a
+// ROM entry: its hook would run once now and again on the way on.
 void Cpu::on_block(uint32_t address) {
     if (++executed_ < stop_at_) return;
+    if (address >= rom_linear(rom_vector_base) && address <= rom_linear(rom_vector_base + 0xFF)) return;
     slice_over_ = true;
     resume_at_ = address;
     uc_emu_stop(uc_);

@@ -16,6 +16,7 @@
 
 #include <exception>
 #include <functional>
+#include <stdexcept>
 
 #include "platform/pc.h"
 
@@ -41,8 +42,8 @@ struct CpuRegs {
 // Thrown out of Cpu::run when the program on the core does what no PC
 // survives: an invalid instruction, a divide error, or a run past its
 // instruction limit.
-struct CpuFault {
-    const char* what;
+struct CpuFault : std::runtime_error {
+    CpuFault(const char* what, uint16_t cs, uint16_t ip);
     uint16_t cs, ip;
 };
 

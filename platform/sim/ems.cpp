@@ -14,6 +14,11 @@ Ems::Ems(uint16_t total_pages) : total_pages_(total_pages) {
     Machine& m = machine();
     m.write16(0, 0x67 * 4, 0x0000);
     m.write16(0, 0x67 * 4 + 2, ems_driver_seg);
+    // The driver's entry: a far jump to the ROM entry where this device
+    // answers, for code on the core; then the device name.
+    const uint8_t entry[] = {0xEA, static_cast<uint8_t>(rom_entry(0x67)), static_cast<uint8_t>(rom_entry(0x67) >> 8),
+                             static_cast<uint8_t>(rom_seg), static_cast<uint8_t>(rom_seg >> 8)};
+    m.write_bytes(ems_driver_seg, 0, entry, sizeof entry);
     m.write_bytes(ems_driver_seg, 0x0A, "EMMXXXX0", 8);
     handles_[0];  // the operating system's handle, never handed out
 }

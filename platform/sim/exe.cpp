@@ -7,6 +7,8 @@
 #include <iterator>
 #include <map>
 
+#include "platform/sim/dos_memory.h"
+
 namespace sim {
 
 namespace {
@@ -71,6 +73,39 @@ void start_exe(const std::vector<uint8_t>& exe) {
     CpuRegs r;
     r.cs = static_cast<uint16_t>(h.cs + load_seg), r.eip = h.ip;
     r.ss = static_cast<uint16_t>(h.ss + load_seg), r.esp = h.sp;
+    r.ds = r.es = m.psp;
+    r.eflags = 0x0202;
+    m.cpu().set_regs(r);
+}
+
+void load_exe_next(const std::vector<uint8_t>& exe, ProgramSetup setup) {
+    DosMemory* memory = machine().find<DosMemory>();
+    if (!memory) {
+        std::fprintf(stderr, "sim: load_exe_next needs the DOS memory device\n");
+        std::abort();
+    }
+    if (setup.paragraphs < exe_paragraphs(exe)) setup.paragraphs = exe_paragraphs(exe);
+    if (!memory->load_next_program(setup)) {
+        std::fprintf(stderr, "sim: no room for the next program\n");
+        std::abort();
+    }
+    start_exe(exe);
+}
+
+void load_code_next(const std::vector<uint8_t>& code, const std::string& name) {
+    ProgramSetup setup;
+    setup.file_name = name;
+    setup.paragraphs = 0x1010;
+    DosMemory* memory = machine().find<DosMemory>();
+    if (!memory || !memory->load_next_program(setup)) {
+        std::fprintf(stderr, "sim: no room for the next program\n");
+        std::abort();
+    }
+    Machine& m = machine();
+    uint16_t seg = static_cast<uint16_t>(m.psp + 0x10);
+    m.write_bytes(seg, 0, code.data(), code.size());
+    CpuRegs r;
+    r.cs = r.ss = seg, r.eip = 0, r.esp = 0xFFFE;
     r.ds = r.es = m.psp;
     r.eflags = 0x0202;
     m.cpu().set_regs(r);

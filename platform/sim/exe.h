@@ -24,6 +24,14 @@ uint16_t exe_paragraphs(const std::vector<uint8_t>& exe);
 // points the core at its entry.
 void start_exe(const std::vector<uint8_t>& exe);
 
+// Loads the EXE as the next program into the chain as it stands (DOS 4Bh,
+// DosMemory::load_next_program), so that resident programs stay.
+void load_exe_next(const std::vector<uint8_t>& exe, ProgramSetup setup);
+
+// Loads `code` as a program of its own (a .COM-like image at PSP+10h:0,
+// stack at the segment's top) into the chain as it stands.
+void load_code_next(const std::vector<uint8_t>& code, const std::string& name);
+
 // Runs the started program on the core until DOS ends it.
 RunResult run_exe(uint64_t instruction_limit = 400000000);
 

@@ -30,12 +30,7 @@ TEST(Cpu, VsnapHelpRunsOnTheCore) {
     sim::boot();
     sim::ProgramSetup setup;
     setup.tail = " /?";
-    sim::RunResult r{};
-    try {
-        r = sim::run_exe_file(VSNAP_EXE, setup);
-    } catch (const sim::CpuFault& f) {
-        FAIL() << f.what << " at " << std::hex << f.cs << ":" << f.ip;
-    }
+    sim::RunResult r = sim::run_exe_file(VSNAP_EXE, setup);
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.output.find("Torvanelworks VSNAP"), std::string::npos) << r.output;
 }

@@ -1,0 +1,131 @@
+// The installed copy at work, on VSNAP.EXE's own bytes: installation,
+// then a foreground program that waits for a key, the real
+// Shift+PrintScreen (IRQ 1, the BIOS's INT 09h, INT 05h), the capture on
+// the next timer tick through the stub's dispatcher, and the foreground
+// going on with its key.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "capture/data_block.h"
+#include "platform/sim/bios.h"
+#include "platform/sim/dos_files.h"
+#include "platform/sim/ems.h"
+#include "platform/sim/vga.h"
+#include "tests/host/vsnap_pc.h"
+
+namespace {
+
+using namespace vsnap_test;
+
+struct Resident : ::testing::Test {
+    sim::Dos* dos = nullptr;
+    sim::DosMemory* memory = nullptr;
+    sim::Vga* vga = nullptr;
+    sim::Bios* bios = nullptr;
+    sim::DosFiles* files = nullptr;
+    sim::Keyboard* keys = nullptr;
+    sim::Ems* ems = nullptr;
+    std::filesystem::path folder;
+
+    void boot(bool with_ems, bool with_upper) {
+        dos = &sim::boot();
+        sim::Machine& m = sim::machine();
+        memory = &m.add_first<sim::DosMemory>(with_upper ? uint16_t(0xD000) : uint16_t(0), uint16_t(0xE000));
+        if (with_ems) ems = &m.add<sim::Ems>();
+        vga = &m.add<sim::Vga>();
+        files = &m.add<sim::DosFiles>();
+        keys = &m.add<sim::Keyboard>();
+        bios = m.find<sim::Bios>();
+        folder = std::filesystem::temp_directory_path() / ("vsnap-resident-" + std::to_string(::getpid()) + "-" +
+                                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        files->drives['C'] = folder.string();
+        // A shell laid out the chain and left.
+        sim::ProgramSetup shell;
+        shell.psp = 0x0800;
+        sim::load_program(shell);
+        memory->lay_out_upper_memory();
+        for (const sim::Block& b : memory->blocks())
+            if (b.owner == shell.psp) free_block(b.segment());
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    void free_block(uint16_t segment) {
+        pc::Regs r{};
+        r.ax = 0x4900;
+        r.es = segment;
+        pc::int21(r);
+    }
+    std::vector<uint8_t> file(const std::string& name) {
+        std::ifstream in(folder / name, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }
+    // Every pixel of the file against the planes (no split, start 0).
+    int wrong_pixels(const std::vector<uint8_t>& d) {
+        uint16_t rows = static_cast<uint16_t>(vga->vertical_display_end() + 1), chars = vga->chars_per_line();
+        if (d.size() != 118u + size_t(chars) * 4 * rows) return -1;
+        int wrong = 0;
+        for (uint16_t y = 0; y < rows; ++y)
+            for (uint16_t x = 0; x < chars * 8; ++x) {
+                uint8_t b = d[118 + size_t(rows - 1 - y) * chars * 4 + x / 2];
+                wrong += ((x & 1) ? (b & 15) : (b >> 4)) != vga->pixel(static_cast<uint16_t>(y * vga->row_bytes()), x);
+            }
+        return wrong;
+    }
+    void draw() {
+        vga->set_mode(0x12);
+        uint32_t x = 99;
+        for (auto& plane : vga->planes)
+            for (uint8_t& b : plane) b = static_cast<uint8_t>((x = x * 1103515245 + 12345) >> 16);
+    }
+    // Steps until the copy is idle again: no request, no capture running,
+    // the speaker off.
+    bool run_until_idle(uint16_t copy, uint64_t limit = 2000000) {
+        for (uint64_t done = 0; done < limit; done += 5000) {
+            if (!run_foreground(5000)) return false;
+            uint16_t flags = sim::machine().read16(copy, vsnap::block::option_flags);
+            if (!(flags & (vsnap::opt::capture_busy | vsnap::opt::capture_request)) && (bios->port61 & 3) == 0) return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(Resident, ShiftPrintScreenCapturesWhileTheForegroundWaitsForAKey) {
+    struct Case { bool ems, upper; };
+    for (Case c : {Case{false, false}, Case{false, true}, Case{true, true}, Case{true, false}}) {
+        SCOPED_TRACE(std::to_string(c.ems) + std::to_string(c.upper));
+        boot(c.ems, c.upper);
+        dos->current_directory = "";
+        draw();
+        run_vsnap("/N5 /FC:\\");
+        // The copy's stub is where INT 05h points.
+        uint16_t copy = sim::machine().read16(0, 0x05 * 4 + 2);
+        ASSERT_NE(copy, sim::rom_seg);
+
+        sim::load_code_next(key_waiter(), "FG");
+        ASSERT_TRUE(run_foreground(20000));
+        keys->press_print_screen();
+        ASSERT_TRUE(run_until_idle(copy));
+        EXPECT_EQ(keys->print_screens, 1u);
+        EXPECT_EQ(wrong_pixels(file("VSNAP05.BMP")), 0);
+        ASSERT_EQ(bios->tones().size(), 1u);
+
+        // Without Shift the key is the BIOS's alone.
+        keys->press_print_screen(false);
+        ASSERT_TRUE(run_until_idle(copy));
+        EXPECT_FALSE(std::filesystem::exists(folder / "VSNAP06.BMP"));
+
+        // The foreground gets its key and ends.
+        keys->type({'x'});
+        sim::RunResult ended{};
+        EXPECT_FALSE(run_foreground(100000, &ended));
+        EXPECT_EQ(ended.code, 'x');
+    }
+}
+
+}  // namespace
