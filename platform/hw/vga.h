@@ -30,14 +30,19 @@ constexpr uint16_t input_status_colour = crtc_colour_index + input_status_from_c
 // Register indices.
 namespace seq {
 constexpr uint8_t map_mask = 0x02;
+constexpr uint8_t count = 0x05;
 }  // namespace seq
 namespace gc {
 constexpr uint8_t set_reset = 0x00;
 constexpr uint8_t enable_set_reset = 0x01;
+constexpr uint8_t colour_compare = 0x02;
 constexpr uint8_t data_rotate = 0x03;
 constexpr uint8_t read_map_select = 0x04;
 constexpr uint8_t mode = 0x05;
+constexpr uint8_t misc = 0x06;
+constexpr uint8_t colour_dont_care = 0x07;
 constexpr uint8_t bit_mask = 0x08;
+constexpr uint8_t count = 0x09;
 }  // namespace gc
 namespace crtc {
 constexpr uint8_t horizontal_display_end = 0x01;   // character clocks - 1
@@ -60,7 +65,7 @@ constexpr uint8_t index_mask = 0x1F;
 constexpr uint8_t display_on = 0x20;    // with an index: the palette feeds the display again
 }  // namespace attr
 
-PC_INLINE uint16_t data_port(uint16_t index_port) { return static_cast<uint16_t>(index_port + 1); }
+[[gnu::always_inline]] constexpr uint16_t data_port(uint16_t index_port) { return static_cast<uint16_t>(index_port + 1); }
 
 // One register of an indexed group, index and data in one word write.
 PC_INLINE void write_indexed(uint16_t index_port, uint8_t index, uint8_t value) {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/hw/vectors.h"
+
 namespace sim {
 
 namespace {
@@ -12,8 +14,8 @@ void status(pc::Regs& r, uint8_t s) { r.ax = static_cast<uint16_t>(s << 8 | pc::
 
 Ems::Ems(uint16_t total_pages) : total_pages_(total_pages) {
     Machine& m = machine();
-    m.write16(0, 0x67 * 4, 0x0000);
-    m.write16(0, 0x67 * 4 + 2, ems_driver_seg);
+    m.write16(0, ivt::entry(0x67), 0x0000);
+    m.write16(0, ivt::segment_word(0x67), ems_driver_seg);
     m.write_bytes(ems_driver_seg, 0x0A, "EMMXXXX0", 8);
     handles_[0];  // the operating system's handle, never handed out
 }
