@@ -86,7 +86,7 @@ void DosMemory::lay_out_upper_memory() {
     if (!has_upper()) return;
     std::vector<Block> chain = blocks();
     for (const Block& b : chain) {
-        if (b.header < upper_link_header && block_end(b) == 0xA000) {
+        if (b.header < upper_link_header && block_end(b) == conventional_top) {
             write_header(b.header, 'M', b.owner, static_cast<uint16_t>(b.size - 1));
             break;
         }
