@@ -12,27 +12,18 @@
 #include "capture/data_block.h"
 #include "capture/dos_call.h"
 #include "capture/ems.h"
+#include "capture/hooked_vectors.h"
 #include "capture/instance_name.h"
-#include "capture/memory_chain.h"
 #include "capture/output_path.h"
 #include "platform/console.h"
+#include "platform/hw/dos_structs.h"
+#include "platform/hw/vectors.h"
+#include "platform/memory_chain.h"
 #include "platform/pc.h"
 
 namespace vsnap {
 
 namespace {
-
-// The vectors the copy hooks, as offsets in the vector table at 0000h,
-// with the data block field that holds what each pointed to before.
-struct HookedVector {
-    uint16_t table_offset;
-    uint16_t saved_field;
-};
-constexpr HookedVector hooked_vectors[] = {
-    {0x05 * 4, block::saved_int05},
-    {0x08 * 4, block::saved_int08},
-    {0x28 * 4, block::saved_int28},
-};
 
 bool holds_own_signature(uint16_t segment) {
     return pc::far_equal(pc::FarPtr{block::signature, segment}, pc::FarPtr{block::signature, pc::code_seg()},
@@ -44,53 +35,38 @@ void free_block(uint16_t segment) {
     dos_call(0x49);
 }
 
-// EMS 47h / 48h: the page mapping as it stands, kept in the save area of
-// the copy's handle, as the copy's dispatcher does around a capture.
-uint16_t ems_page_map(uint8_t function, uint16_t handle) {
-    pc::Regs r{};
-    r.ax = static_cast<uint16_t>(function << 8);
-    r.dx = handle;
-    pc::int67(r);
-    return pc::hi(r.ax) ? 1 : 0;
-}
-
 }  // namespace
 
 uint16_t match_block(uint16_t header) {
     if (!bears_instance_name(header)) return 0;
-    uint16_t owner = pc::peek16(header, mcb::owner);
+    uint16_t owner = pc::peek16(header, dos::mcb::owner);
     // A block of its own: the image starts at the block's first byte.
     if (holds_own_signature(owner)) return owner;
     // The copy's program block: the image follows its program segment prefix.
-    uint16_t after_psp = static_cast<uint16_t>(owner + psp_paragraphs);
+    uint16_t after_psp = static_cast<uint16_t>(owner + dos::psp::paragraphs);
     if (holds_own_signature(after_psp)) return after_psp;
     return 0;
 }
 
 uint16_t find_installed_copy() {
-    uint16_t header = first_memory_block();
     uint16_t own_psp = pc::psp_seg();
-    for (;;) {
-        uint8_t type = pc::peek8(header, mcb::type);
-        uint16_t owner = pc::peek16(header, mcb::owner);
+    uint16_t copy = 0;
+    dos::walk_memory_chain([&](dos::MemoryBlock b) {
+        uint16_t owner = b.owner();
+        // A free last block does not end the walk: upper memory may follow.
+        if (owner == 0) return false;
+        // The running program's own blocks bear the same name and signature.
+        if (owner != own_psp) copy = match_block(b.header);
         // A last block with an owner ends the walk; it may still hold the
         // copy, when the copy took the very last block of the chain.
-        if (type != 'M' && owner != 0) return (type == 'Z' && owner != own_psp) ? match_block(header) : 0;
-        // A free last block does not end the walk: upper memory may follow.
-        // The running program's own blocks bear the same name and signature.
-        if (type != 'Z' && owner != own_psp) {
-            uint16_t copy = match_block(header);
-            if (copy) return copy;
-        }
-        uint32_t next = uint32_t(header) + pc::peek16(header, mcb::size) + 1;
-        if (next > 0xFFFF) return 0;
-        header = static_cast<uint16_t>(next);
-    }
+        return copy != 0 || b.is_last();
+    });
+    return copy;
 }
 
 bool removal_possible(uint16_t copy) {
     for (const HookedVector& v : hooked_vectors)
-        if (pc::peek16(0, static_cast<uint16_t>(v.table_offset + 2)) != copy) return false;
+        if (ivt::vector_segment(v.number) != copy) return false;
     return true;
 }
 
@@ -106,15 +82,13 @@ uint16_t remove_installed_copy(uint16_t copy) {
     // The vectors go back before the memory the handlers live in is freed,
     // all three in one stretch, so that no interrupt sees half of one.
     pc::interrupts_off();
-    for (const HookedVector& v : hooked_vectors) {
-        pc::poke16(0, v.table_offset, pc::peek16(copy, v.saved_field));
-        pc::poke16(0, static_cast<uint16_t>(v.table_offset + 2), pc::peek16(copy, static_cast<uint16_t>(v.saved_field + 2)));
-    }
+    for (const HookedVector& v : hooked_vectors)
+        ivt::write_vector(v.number, pc::FarPtr{pc::peek16(copy, v.saved_field), pc::peek16(copy, static_cast<uint16_t>(v.saved_field + 2))});
     pc::interrupts_on();
 
     if (handle != 0) ems_release_handle(handle);
     else if (buffer_segment != copy) free_block(buffer_segment);  // line buffer and stack in a block of their own
-    free_block((flags & opt::keep_in_place) ? static_cast<uint16_t>(copy - psp_paragraphs) : copy);
+    free_block((flags & opt::keep_in_place) ? static_cast<uint16_t>(copy - dos::psp::paragraphs) : copy);
 
     pc::console_line("* VSNAP の常駐を解除しました。");
     return 0;
@@ -159,7 +133,7 @@ uint16_t show_status(uint16_t copy) {
 
     pc::interrupts_off();
     if (handle != 0) {
-        map_saved = ems_page_map(0x47, handle) == 0;
+        map_saved = ems_save_page_map(handle) == 0;
         reachable = map_saved && ems_map_page(handle, 0) == 0;
         if (reachable) target = ems_page_frame();
         reachable = reachable && target != 0;
@@ -179,7 +153,7 @@ uint16_t show_status(uint16_t copy) {
         shown_path[block::output_path_size - 1] = 0;
         shown_number = static_cast<int16_t>(pc::peek16(target, block::file_number));
     }
-    if (map_saved) ems_page_map(0x48, handle);
+    if (map_saved) ems_restore_page_map(handle);
     pc::interrupts_on();
 
     if (reachable) {

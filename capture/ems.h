@@ -27,4 +27,10 @@ uint16_t ems_map_page(uint16_t handle, uint16_t logical_page);
 // error (no frame can be used then).
 uint16_t ems_page_frame();
 
+// EMS 47h / 48h: the page mapping as it stands kept in the save area of
+// `handle`, and put back from there, as an installed copy's dispatcher
+// does around a capture.  0, or 1 when the manager reports an error.
+uint16_t ems_save_page_map(uint16_t handle);
+uint16_t ems_restore_page_map(uint16_t handle);
+
 }  // namespace vsnap

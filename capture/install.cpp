@@ -9,12 +9,14 @@
 #include "capture/data_block.h"
 #include "capture/dos_call.h"
 #include "capture/ems.h"
+#include "capture/hooked_vectors.h"
 #include "capture/image_layout.h"
 #include "capture/install_sizes.h"
 #include "capture/instance_name.h"
 #include "capture/memory_blocks.h"
-#include "capture/memory_chain.h"
 #include "platform/console.h"
+#include "platform/hw/dos_structs.h"
+#include "platform/hw/vectors.h"
 #include "platform/pc.h"
 #include "platform/program.h"
 
@@ -22,10 +24,6 @@ namespace vsnap {
 
 namespace {
 
-constexpr uint16_t int05_vector = 0x05 * 4;
-constexpr uint16_t int08_vector = 0x08 * 4;
-constexpr uint16_t int28_vector = 0x28 * 4;
-constexpr uint16_t upper_memory = 0xA000;
 constexpr int16_t ems_version_4 = 0x40;
 
 void write_far(uint16_t field, uint16_t seg, uint16_t off) {
@@ -33,8 +31,9 @@ void write_far(uint16_t field, uint16_t seg, uint16_t off) {
     pc::image_write16(static_cast<uint16_t>(field + 2), seg);
 }
 
-void save_vector(uint16_t field, uint16_t vector) {
-    write_far(field, pc::peek16(0, static_cast<uint16_t>(vector + 2)), pc::peek16(0, vector));
+void save_vector(uint16_t field, uint8_t vector) {
+    pc::FarPtr p = ivt::read_vector(vector);
+    write_far(field, p.seg, p.off);
 }
 
 void clear_run_bits() {
@@ -42,18 +41,13 @@ void clear_run_bits() {
     pc::image_write16(block::option_flags, static_cast<uint16_t>(flags & ~(opt::capture_busy | opt::capture_request)));
 }
 
-void point_vector(uint16_t vector, uint16_t seg, uint16_t off) {
-    pc::poke16(0, vector, off);
-    pc::poke16(0, static_cast<uint16_t>(vector + 2), seg);
-}
-
 // The three vectors, with interrupts disabled: a handler never runs on a
 // half-written vector.  Interrupts stay disabled for the caller to enable.
 void hook_vectors(uint16_t target) {
     pc::interrupts_off();
-    point_vector(int05_vector, target, layout::print_screen_offset());
-    point_vector(int28_vector, target, layout::dos_idle_offset());
-    point_vector(int08_vector, target, layout::timer_tick_offset());
+    ivt::write_vector(print_screen_vector, pc::FarPtr{layout::print_screen_offset(), target});
+    ivt::write_vector(dos_idle_vector, pc::FarPtr{layout::dos_idle_offset(), target});
+    ivt::write_vector(timer_tick_vector, pc::FarPtr{layout::timer_tick_offset(), target});
 }
 
 // Maps the new handle's page and fills it with the image; the frame's
@@ -82,13 +76,11 @@ uint16_t install_resident() {
     const pc::FarPtr name = pc::far_of(instance_name());
     DosRegisters& r = dos_registers();
 
-    r.es = pc::peek16(pc::psp_seg(), psp_environment);
+    r.es = pc::peek16(pc::psp_seg(), dos::psp::environment);
     dos_call(0x49);
     dos_call(0x34);
     write_far(block::indos_flag_ptr, r.es, r.bx);
-    save_vector(block::saved_int05, int05_vector);
-    save_vector(block::saved_int28, int28_vector);
-    save_vector(block::saved_int08, int08_vector);
+    for (const HookedVector& v : hooked_vectors) save_vector(v.saved_field, v.number);
 
     uint16_t target = cs;
     uint16_t keep = sizes.whole_block;
@@ -154,7 +146,7 @@ uint16_t install_resident() {
 
     hook_vectors(target);
     pc::interrupts_on();
-    pc::console_text(target > upper_memory ? "* 実行部をＵＭＢに" : "* 実行部を");
+    pc::console_text(target > dos::upper_memory ? "* 実行部をＵＭＢに" : "* 実行部を");
     pc::console_line("移動して常駐します。");
     return 0;
 }

@@ -17,6 +17,14 @@ PC_PROGRAM_BUFFER(char, instance_name, instance_name_size)
 // spaces there; otherwise "VSNAPXXX", also written into that header.
 void set_instance_name();
 
+// Whether the name field of the block header at `header` holds the
+// instance name.
+bool bears_instance_name(uint16_t header);
+
+// Whether a memory block of another program (neither free nor this
+// program's) bears the instance name, in conventional or upper memory.
+bool named_block_of_other_program();
+
 // Major version * 256 + minor, as DOS 3306h tells it (DOS 30h on versions
 // that do not know 3306h).
 uint16_t true_dos_version();

@@ -2,13 +2,12 @@
 
 #include "capture/dos_call.h"
 #include "capture/instance_name.h"
-#include "capture/memory_chain.h"
+#include "platform/hw/dos_structs.h"
 
 namespace vsnap {
 
 namespace {
 constexpr uint16_t dos4 = 0x0400;
-constexpr uint16_t upper_memory = 0xA000;
 constexpr uint16_t best_fit = 0x01;
 constexpr uint16_t best_fit_upper_first = 0x81;
 }  // namespace
@@ -39,16 +38,16 @@ uint16_t allocate_resident_block(uint16_t size, pc::FarPtr name) {
     dos_call(0x5801);
 
     if (segment == 0) return 0;
-    if (segment < upper_memory && segment >= pc::code_seg()) {
+    if (segment < dos::upper_memory && segment >= pc::code_seg()) {
         // Conventional memory above the program: the copy would sit in the
         // way of the next program's memory, so it is not taken.
         r.es = segment;
         dos_call(0x49);
         return 0;
     }
-    uint16_t header = static_cast<uint16_t>(segment - 1);
-    pc::poke16(header, mcb::owner, segment);
-    pc::far_copy(pc::FarPtr{mcb::name, header}, name, instance_name_size);
+    uint16_t header = dos::block_of(segment).header;
+    pc::poke16(header, dos::mcb::owner, segment);
+    pc::far_copy(pc::FarPtr{dos::mcb::name, header}, name, instance_name_size);
     return segment;
 }
 

@@ -21,7 +21,9 @@ SECTIONS {
   }
   .resident 0 : AT(32) {
     KEEP(*(.stub))
-    */obj/capture/resident/*.o(.text .text.* .rodata .rodata.*)
+    /* stub.S and resident_end.S lie in capture/resident/ too: only their
+       own sections, above and below, place them */
+    EXCLUDE_FILE(*/stub.S.o */resident_end.S.o) */obj/capture/resident/*.o(.text .text.* .rodata .rodata.*)
     KEEP(*(.resident_end))
   }
   .text : {

@@ -56,3 +56,9 @@ inline uint8_t hi(uint16_t w) { return static_cast<uint8_t>(w >> 8); }
 //   uint8_t  in8(uint16_t port); void out8(port, v); void out16(port, v)
 //   void     interrupts_off(); void interrupts_on()
 //   void     int21(Regs&); void int10(Regs&); void int67(Regs&)
+
+// Accessors built on the ones above (platform/hw/*.h) are forced inline in
+// the DOS build, as these are, so that resident code may use them.
+#ifndef PC_INLINE
+#define PC_INLINE inline
+#endif

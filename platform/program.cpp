@@ -2,6 +2,7 @@
 
 #include "platform/command_line.h"
 #include "platform/console.h"
+#include "platform/hw/dos_structs.h"
 #include "platform/pc.h"
 
 namespace pc {
@@ -31,9 +32,9 @@ void exit_resident(uint8_t code, uint16_t paragraphs) {
 void run_program() {
     uint8_t tail[command_tail_capacity];
     uint16_t psp = psp_seg();
-    uint8_t length = peek8(psp, 0x80);
+    uint8_t length = peek8(psp, dos::psp::tail_length);
     if (length > command_tail_capacity) length = command_tail_capacity;
-    for (uint8_t i = 0; i < length; ++i) tail[i] = peek8(psp, static_cast<uint16_t>(0x81 + i));
+    for (uint8_t i = 0; i < length; ++i) tail[i] = peek8(psp, static_cast<uint16_t>(dos::psp::tail + i));
     int argc = split_command_line(tail, length, argument_text, argument_list);
     exit_program(static_cast<uint8_t>(program_main(argc, argument_list)));
 }

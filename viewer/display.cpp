@@ -1,6 +1,7 @@
 #include "viewer/display.h"
 
 #include "platform/console.h"
+#include "platform/hw/vga.h"
 #include "platform/pc.h"
 #include "viewer/header.h"
 #include "viewer/keys.h"
@@ -9,10 +10,6 @@
 namespace vuex {
 
 namespace {
-
-constexpr uint16_t video_segment = 0xA000;
-constexpr uint16_t gc_index_port = 0x3CE;
-constexpr uint16_t seq_index_port = 0x3C4;
 
 // Attribute palette registers 0-15 lead to DAC registers 1-16, the border
 // (overscan) to DAC register 0.
@@ -112,9 +109,9 @@ void draw_rows_4bit(pc::FileStream* f, int16_t w, int16_t h) {
         pc::stream_seek(f, stored_row_position(bmp_header(), s.length, y));
         pc::stream_read(f, row, static_cast<uint16_t>(4 * s.nb));
         row_to_planes(row, s.nb);
-        pc::FarPtr screen{screen_offset(y), video_segment};
+        pc::FarPtr screen{screen_offset(y), vga::memory_segment};
         for (int p = 0; p < 4; ++p) {
-            pc::out16(seq_index_port, static_cast<uint16_t>((1u << p) << 8 | 0x02));   // Map Mask
+            vga::write_map_mask(static_cast<uint8_t>(1u << p));
             uint8_t* plane = plane_buffer(p);
             plane[last] &= s.mask;
             pc::far_copy(screen, pc::far_of(plane), s.nb);
@@ -127,14 +124,14 @@ void draw_rows_1bit(pc::FileStream* f, int16_t w, int16_t h) {
     if (s.nb == 0) return;
     // Planes 1 to 3 keep the zeros of the mode set: every pixel shows
     // colour 0 or 1.
-    pc::out16(seq_index_port, 0x0102);
+    vga::write_map_mask(0x01);
     uint8_t* row = row_buffer();
     uint16_t last = static_cast<uint16_t>(s.nb - 1);
     for (int16_t y = static_cast<int16_t>(h - 1); y >= 0; --y) {
         pc::stream_seek(f, stored_row_position(bmp_header(), s.length, y));
         pc::stream_read(f, row, s.nb);
         row[last] &= s.mask;
-        pc::far_copy(pc::FarPtr{screen_offset(y), video_segment}, pc::far_of(row), s.nb);
+        pc::far_copy(pc::FarPtr{screen_offset(y), vga::memory_segment}, pc::far_of(row), s.nb);
     }
 }
 
@@ -149,10 +146,10 @@ uint16_t show_image(const char* file_name) {
     set_image_palette(bmp_header());
     // Write mode 0, no set/reset, all 8 bits, no rotation: the processor's
     // bytes replace the planes' contents.
-    pc::out16(gc_index_port, 0x0005);
-    pc::out16(gc_index_port, 0x0001);
-    pc::out16(gc_index_port, 0xFF08);
-    pc::out16(gc_index_port, 0x0003);
+    vga::write_indexed(vga::graphics_index, vga::gc::mode, 0x00);
+    vga::write_indexed(vga::graphics_index, vga::gc::enable_set_reset, 0x00);
+    vga::write_indexed(vga::graphics_index, vga::gc::bit_mask, 0xFF);
+    vga::write_indexed(vga::graphics_index, vga::gc::data_rotate, 0x00);
     pc::interrupts_on();      // ... to here
 
     int16_t w = drawn_width(bmp_header(), screen_geometry());

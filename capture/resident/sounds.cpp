@@ -1,5 +1,6 @@
 #include "capture/resident/sounds.h"
 
+#include "platform/hw/bios_data.h"
 #include "platform/pc.h"
 
 namespace vsnap {
@@ -14,7 +15,7 @@ void speaker_off() { pc::out8(speaker_port, static_cast<uint8_t>(pc::in8(speaker
 
 // Waits until bit 0 of the tick count at 0040:006C equals `bit`.
 void wait_tick_bit(uint8_t bit) {
-    while ((pc::peek8(0x40, 0x6C) & 1) != bit) {
+    while ((bda::ticks8() & 1) != bit) {
     }
 }
 

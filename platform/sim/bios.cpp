@@ -1,17 +1,22 @@
 #include "platform/sim/bios.h"
 
+#include "platform/hw/bios_data.h"
+#include "platform/hw/vga.h"
+
 namespace sim {
 
 Bios::Bios(Machine& m) : m_(m) {
-    m_.write16(0x40, 0x63, 0x3D4);
+    m_.write16(bda::segment, bda::crtc_port, vga::crtc_colour_index);
     set_tick_count(0);
 }
 
-uint32_t Bios::tick_count() const { return m_.read16(0x40, 0x6C) | uint32_t(m_.read16(0x40, 0x6E)) << 16; }
+uint32_t Bios::tick_count() const {
+    return m_.read16(bda::segment, bda::tick_count) | uint32_t(m_.read16(bda::segment, bda::tick_count + 2)) << 16;
+}
 
 void Bios::set_tick_count(uint32_t ticks) {
-    m_.write16(0x40, 0x6C, static_cast<uint16_t>(ticks));
-    m_.write16(0x40, 0x6E, static_cast<uint16_t>(ticks >> 16));
+    m_.write16(bda::segment, bda::tick_count, static_cast<uint16_t>(ticks));
+    m_.write16(bda::segment, bda::tick_count + 2, static_cast<uint16_t>(ticks >> 16));
 }
 
 std::vector<Bios::Tone> Bios::tones() const {

@@ -1,5 +1,6 @@
 #include "platform/sim/dos.h"
 
+#include "platform/hw/dos_structs.h"
 #include "platform/sim/bios.h"
 
 #include <cstring>
@@ -54,17 +55,17 @@ bool Dos::interrupt(uint8_t number, pc::Regs& r) {
 
 void write_mcb(uint16_t header, char type, uint16_t owner, uint16_t size, const char* name) {
     Machine& m = machine();
-    m.at(header, 0) = static_cast<uint8_t>(type);
-    m.write16(header, 1, owner);
-    m.write16(header, 3, size);
-    for (int i = 0; i < 8; ++i) m.at(header, static_cast<uint16_t>(8 + i)) = 0;
+    m.at(header, dos::mcb::type) = static_cast<uint8_t>(type);
+    m.write16(header, dos::mcb::owner, owner);
+    m.write16(header, dos::mcb::size, size);
+    for (uint16_t i = 0; i < dos::mcb::name_size; ++i) m.at(header, static_cast<uint16_t>(dos::mcb::name + i)) = 0;
     if (name) {
         size_t n = std::strlen(name);
-        std::memcpy(&m.at(header, 8), name, n < 8 ? n : 8);
+        std::memcpy(&m.at(header, dos::mcb::name), name, n < dos::mcb::name_size ? n : dos::mcb::name_size);
     }
 }
 
-void load_program(const ProgramSetup& s) {
+void start_program(uint16_t psp, uint16_t env, const ProgramSetup& s) {
     Machine& m = machine();
     m.forget_program_buffers();
     m.console.clear();
@@ -73,11 +74,34 @@ void load_program(const ProgramSetup& s) {
     // A program starts from what its EXE holds and zeroed static storage:
     // nothing of an earlier run stays in its segment (the program block,
     // up to 64 KiB of it past the PSP's 100h bytes).
-    uint32_t image = linear(static_cast<uint16_t>(s.psp + 0x10), 0);
-    uint32_t block_end = linear(static_cast<uint16_t>(s.psp + s.paragraphs), 0);
+    uint16_t code_seg = static_cast<uint16_t>(psp + dos::psp::paragraphs);
+    uint32_t image = linear(code_seg, 0);
+    uint32_t block_end = linear(static_cast<uint16_t>(psp + s.paragraphs), 0);
     uint32_t segment_end = image + 0x10000;
     if (block_end > image) std::memset(&m.memory[image], 0, (block_end < segment_end ? block_end : segment_end) - image);
 
+    // Environment: one variable, the end, the string count and the path.
+    const char env_text[] = "PATH=C:\\\0\0\1\0C:\\VSNAP.EXE";
+    m.write_bytes(env, 0, env_text, sizeof env_text);
+
+    // Program segment prefix: INT 20h, the block's end, the environment
+    // and the command tail.
+    std::memset(&m.at(psp, 0), 0, dos::psp::bytes);
+    m.at(psp, 0) = 0xCD;
+    m.at(psp, 1) = 0x20;
+    m.write16(psp, dos::psp::memory_top, static_cast<uint16_t>(psp + s.paragraphs));
+    m.write16(psp, dos::psp::environment, env);
+    size_t n = s.tail.size() < 127 ? s.tail.size() : 127;
+    m.at(psp, dos::psp::tail_length) = static_cast<uint8_t>(n);
+    std::memcpy(&m.at(psp, dos::psp::tail), s.tail.data(), n);
+    m.at(psp, static_cast<uint16_t>(dos::psp::tail + n)) = '\r';
+
+    m.psp = psp;
+    m.cs = m.ds = code_seg;
+}
+
+void load_program(const ProgramSetup& s) {
+    Machine& m = machine();
     // DOS's block, then the environment, then the program, then free memory.
     uint16_t env_header = static_cast<uint16_t>(s.psp - 0x11);
     uint16_t program_header = static_cast<uint16_t>(s.psp - 1);
@@ -88,25 +112,7 @@ void load_program(const ProgramSetup& s) {
     uint16_t free_header = static_cast<uint16_t>(s.psp + s.paragraphs);
     write_mcb(free_header, 'Z', 0, static_cast<uint16_t>(conventional_top - free_header - 1), nullptr);
     m.write16(list_of_lists_seg, static_cast<uint16_t>(list_of_lists_off - 2), first_mcb);
-
-    // Environment: one variable, the end, the string count and the path.
-    uint16_t env = static_cast<uint16_t>(env_header + 1);
-    const char env_text[] = "PATH=C:\\\0\0\1\0C:\\VSNAP.EXE";
-    m.write_bytes(env, 0, env_text, sizeof env_text);
-
-    // Program segment prefix.
-    std::memset(&m.at(s.psp, 0), 0, 0x100);
-    m.at(s.psp, 0) = 0xCD;
-    m.at(s.psp, 1) = 0x20;
-    m.write16(s.psp, 2, static_cast<uint16_t>(s.psp + s.paragraphs));
-    m.write16(s.psp, 0x2C, env);
-    size_t n = s.tail.size() < 127 ? s.tail.size() : 127;
-    m.at(s.psp, 0x80) = static_cast<uint8_t>(n);
-    std::memcpy(&m.at(s.psp, 0x81), s.tail.data(), n);
-    m.at(s.psp, static_cast<uint16_t>(0x81 + n)) = '\r';
-
-    m.psp = s.psp;
-    m.cs = m.ds = static_cast<uint16_t>(s.psp + 0x10);
+    start_program(s.psp, static_cast<uint16_t>(env_header + 1), s);
 }
 
 Dos& boot() {

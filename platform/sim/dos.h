@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/hw/dos_structs.h"
 #include "platform/sim/machine.h"
 
 namespace sim {
@@ -25,7 +26,7 @@ public:
 constexpr uint16_t first_mcb = 0x0100;      // DOS's own block comes first
 constexpr uint16_t list_of_lists_seg = 0x0070;
 constexpr uint16_t list_of_lists_off = 0x0026;
-constexpr uint16_t conventional_top = 0xA000;
+constexpr uint16_t conventional_top = dos::upper_memory;
 
 struct ProgramSetup {
     std::string file_name = "VSNAP";        // without extension
@@ -36,6 +37,11 @@ struct ProgramSetup {
 
 // Writes a block header (type 'M' or 'Z').
 void write_mcb(uint16_t header, char type, uint16_t owner, uint16_t size, const char* name);
+
+// Starts the program whose PSP is at `psp`, its environment block at `env`
+// (both blocks already in the chain): its segment zeroed past the PSP, the
+// environment, the PSP with the command tail, and the program state reset.
+void start_program(uint16_t psp, uint16_t env, const ProgramSetup& setup);
 
 // Lays out memory for one program run: DOS's block, the environment, the
 // program block with its PSP and command tail, and a free block up to

@@ -10,15 +10,16 @@ namespace {
 // DOS leaves it when it splits or hands out a block.
 void write_header(uint16_t header, char type, uint16_t owner, uint16_t size) {
     Machine& m = machine();
-    m.at(header, 0) = static_cast<uint8_t>(type);
-    m.write16(header, 1, owner);
-    m.write16(header, 3, size);
+    m.at(header, dos::mcb::type) = static_cast<uint8_t>(type);
+    m.write16(header, dos::mcb::owner, owner);
+    m.write16(header, dos::mcb::size, size);
 }
 
 Block read_block(uint16_t header) {
     const Machine& m = machine();
-    Block b{header, static_cast<char>(m.read8(header, 0)), m.read16(header, 1), m.read16(header, 3), {}};
-    for (uint16_t i = 0; i < 8; ++i) b.name += static_cast<char>(m.read8(header, static_cast<uint16_t>(8 + i)));
+    Block b{header, static_cast<char>(m.read8(header, dos::mcb::type)), m.read16(header, dos::mcb::owner),
+            m.read16(header, dos::mcb::size), {}};
+    for (uint16_t i = 0; i < dos::mcb::name_size; ++i) b.name += static_cast<char>(m.read8(header, static_cast<uint16_t>(dos::mcb::name + i)));
     return b;
 }
 
@@ -43,7 +44,7 @@ std::vector<Block> DosMemory::blocks() const {
     uint16_t header = machine().read16(list_of_lists_seg, list_of_lists_off - 2);
     for (int guard = 0; guard < 4096; ++guard) {
         Block b = read_block(header);
-        if (b.type != 'M' && b.type != 'Z') break;
+        if (b.type != dos::mcb::middle && b.type != dos::mcb::last) break;
         out.push_back(b);
         uint32_t next = block_end(b);
         // Unlinked, the last conventional block is the "Z" before 9FFFh.
@@ -75,7 +76,7 @@ void DosMemory::set_link(bool on) {
     if (!has_upper()) return;
     for (const Block& b : blocks()) {
         if (block_end(b) == upper_link_header) {
-            machine().at(b.header, 0) = on ? 'M' : 'Z';
+            machine().at(b.header, dos::mcb::type) = on ? dos::mcb::middle : dos::mcb::last;
             break;
         }
     }
@@ -85,7 +86,7 @@ void DosMemory::lay_out_upper_memory() {
     if (!has_upper()) return;
     std::vector<Block> chain = blocks();
     for (const Block& b : chain) {
-        if (b.header < upper_link_header && block_end(b) == 0xA000) {
+        if (b.header < upper_link_header && block_end(b) == conventional_top) {
             write_header(b.header, 'M', b.owner, static_cast<uint16_t>(b.size - 1));
             break;
         }
@@ -219,7 +220,6 @@ void DosMemory::carve(uint16_t segment, uint16_t size, uint16_t owner, const cha
 }
 
 bool DosMemory::load_next_program(const ProgramSetup& s) {
-    Machine& m = machine();
     merge_free();
     // The environment goes first, then the program takes the largest block.
     uint16_t largest;
@@ -235,31 +235,10 @@ bool DosMemory::load_next_program(const ProgramSetup& s) {
     }
     uint16_t psp = home->segment();
     carve(psp, s.paragraphs, psp, s.file_name.substr(0, 8).c_str());
-    write_header(static_cast<uint16_t>(env - 1), m.read8(static_cast<uint16_t>(env - 1), 0), psp, 0x0F);
+    uint16_t env_header = static_cast<uint16_t>(env - 1);
+    write_header(env_header, static_cast<char>(machine().read8(env_header, dos::mcb::type)), psp, 0x0F);
 
-    m.forget_program_buffers();
-    m.console.clear();
-    m.interrupts_enabled = true;
-
-    // The program's segment starts as its EXE holds it, static storage zero.
-    uint32_t image = linear(static_cast<uint16_t>(psp + 0x10), 0);
-    uint32_t end = linear(static_cast<uint16_t>(psp + s.paragraphs), 0);
-    if (end > image + 0x10000) end = image + 0x10000;
-    if (end > image) std::memset(&m.memory[image], 0, end - image);
-
-    const char env_text[] = "PATH=C:\\\0\0\1\0C:\\VSNAP.EXE";
-    m.write_bytes(env, 0, env_text, sizeof env_text);
-    std::memset(&m.at(psp, 0), 0, 0x100);
-    m.at(psp, 0) = 0xCD;
-    m.at(psp, 1) = 0x20;
-    m.write16(psp, 2, static_cast<uint16_t>(psp + s.paragraphs));
-    m.write16(psp, 0x2C, env);
-    size_t n = s.tail.size() < 127 ? s.tail.size() : 127;
-    m.at(psp, 0x80) = static_cast<uint8_t>(n);
-    std::memcpy(&m.at(psp, 0x81), s.tail.data(), n);
-    m.at(psp, static_cast<uint16_t>(0x81 + n)) = '\r';
-    m.psp = psp;
-    m.cs = m.ds = static_cast<uint16_t>(psp + 0x10);
+    start_program(psp, env, s);
     return true;
 }
 

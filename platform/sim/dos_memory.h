@@ -29,7 +29,7 @@ struct Block {
     uint16_t size;      // paragraphs, not counting the header
     std::string name;   // the 8 bytes of the name field
     uint16_t segment() const { return static_cast<uint16_t>(header + 1); }
-    bool upper() const { return header >= 0xA000; }
+    bool upper() const { return header >= dos::upper_memory; }
 };
 
 class DosMemory : public Device {

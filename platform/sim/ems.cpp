@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/hw/vectors.h"
+
 namespace sim {
 
 namespace {
@@ -12,8 +14,8 @@ void status(pc::Regs& r, uint8_t s) { r.ax = static_cast<uint16_t>(s << 8 | pc::
 
 Ems::Ems(uint16_t total_pages) : total_pages_(total_pages) {
     Machine& m = machine();
-    m.write16(0, 0x67 * 4, 0x0000);
-    m.write16(0, 0x67 * 4 + 2, ems_driver_seg);
+    m.write16(0, ivt::entry(0x67), 0x0000);
+    m.write16(0, ivt::segment_word(0x67), ems_driver_seg);
     // The driver's entry: a far jump to the ROM entry where this device
     // answers, for code on the core; then the device name.
     const uint8_t entry[] = {0xEA, static_cast<uint8_t>(rom_entry(0x67)), static_cast<uint8_t>(rom_entry(0x67) >> 8),

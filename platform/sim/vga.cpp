@@ -1,5 +1,7 @@
 #include "platform/sim/vga.h"
 
+#include "platform/hw/vga.h"
+
 namespace sim {
 
 namespace {
@@ -7,9 +9,9 @@ namespace {
 struct ModeTable {
     uint8_t mode;
     uint8_t misc;
-    uint8_t seq[5];
-    uint8_t crtc[0x19];
-    uint8_t gc[9];
+    uint8_t seq[vga::seq::count];
+    uint8_t crtc[vga::crtc::count];
+    uint8_t gc[vga::gc::count];
     uint8_t attr_mode;
 };
 
@@ -54,11 +56,11 @@ bool Vga::set_mode(uint8_t mode) {
         if (t.mode != mode) continue;
         misc_output = t.misc;
         for (int i = 0; i < 5; ++i) seq[i] = t.seq[i];
-        for (int i = 0; i < 0x19; ++i) crtc[i] = t.crtc[i];
-        for (int i = 0; i < 9; ++i) gc[i] = t.gc[i];
-        for (int i = 0; i < 16; ++i) attr[i] = default_palette[i];
-        attr[0x10] = t.attr_mode;
-        attr[0x11] = 0;
+        for (int i = 0; i < vga::crtc::count; ++i) crtc[i] = t.crtc[i];
+        for (int i = 0; i < vga::gc::count; ++i) gc[i] = t.gc[i];
+        for (int i = 0; i < vga::attr::palette_count; ++i) attr[i] = default_palette[i];
+        attr[vga::attr::mode_control] = t.attr_mode;
+        attr[vga::attr::overscan] = 0;
         attr[0x12] = 0x0F;
         attr[0x13] = 0;
         attr[0x14] = 0;
@@ -80,27 +82,32 @@ bool Vga::set_mode(uint8_t mode) {
 }
 
 uint16_t Vga::vertical_display_end() const {
-    return static_cast<uint16_t>(crtc[0x12] | (crtc[0x07] >> 1 & 1) << 8 | (crtc[0x07] >> 6 & 1) << 9);
+    uint8_t overflow = crtc[vga::crtc::overflow];
+    return static_cast<uint16_t>(crtc[vga::crtc::vertical_display_end] | (overflow >> 1 & 1) << 8 | (overflow >> 6 & 1) << 9);
 }
 
 uint16_t Vga::line_compare() const {
-    return static_cast<uint16_t>(crtc[0x18] | (crtc[0x07] >> 4 & 1) << 8 | (crtc[0x09] >> 6 & 1) << 9);
+    return static_cast<uint16_t>(crtc[vga::crtc::line_compare] | (crtc[vga::crtc::overflow] >> 4 & 1) << 8 |
+                                 (crtc[vga::crtc::max_scan_line] >> 6 & 1) << 9);
 }
 
 void Vga::set_vertical_display_end(uint16_t v) {
-    crtc[0x12] = static_cast<uint8_t>(v);
-    crtc[0x07] = static_cast<uint8_t>((crtc[0x07] & ~0x42) | (v >> 8 & 1) << 1 | (v >> 9 & 1) << 6);
+    crtc[vga::crtc::vertical_display_end] = static_cast<uint8_t>(v);
+    uint8_t& overflow = crtc[vga::crtc::overflow];
+    overflow = static_cast<uint8_t>((overflow & ~0x42) | (v >> 8 & 1) << 1 | (v >> 9 & 1) << 6);
 }
 
 void Vga::set_line_compare(uint16_t v) {
-    crtc[0x18] = static_cast<uint8_t>(v);
-    crtc[0x07] = static_cast<uint8_t>((crtc[0x07] & ~0x10) | (v >> 8 & 1) << 4);
-    crtc[0x09] = static_cast<uint8_t>((crtc[0x09] & ~0x40) | (v >> 9 & 1) << 6);
+    crtc[vga::crtc::line_compare] = static_cast<uint8_t>(v);
+    uint8_t& overflow = crtc[vga::crtc::overflow];
+    uint8_t& max_scan_line = crtc[vga::crtc::max_scan_line];
+    overflow = static_cast<uint8_t>((overflow & ~0x10) | (v >> 8 & 1) << 4);
+    max_scan_line = static_cast<uint8_t>((max_scan_line & ~0x40) | (v >> 9 & 1) << 6);
 }
 
 void Vga::set_start_address(uint16_t v) {
-    crtc[0x0C] = static_cast<uint8_t>(v >> 8);
-    crtc[0x0D] = static_cast<uint8_t>(v);
+    crtc[vga::crtc::start_address_high] = static_cast<uint8_t>(v >> 8);
+    crtc[vga::crtc::start_address_low] = static_cast<uint8_t>(v);
 }
 
 void Vga::set_pixel(uint16_t row, uint16_t x, uint8_t colour) {
@@ -124,7 +131,7 @@ bool Vga::window_offset(uint32_t address, uint16_t& offset) const {
     // B0000h 32 KiB, B8000h 32 KiB.
     static const uint32_t base[4] = {0xA0000, 0xA0000, 0xB0000, 0xB8000};
     static const uint32_t size[4] = {0x20000, 0x10000, 0x8000, 0x8000};
-    unsigned map = gc[0x06] >> 2 & 3;
+    unsigned map = gc[vga::gc::misc] >> 2 & 3;
     if (address < base[map] || address >= base[map] + size[map]) return false;
     offset = static_cast<uint16_t>(address - base[map]);
     return true;
@@ -134,18 +141,18 @@ bool Vga::memory_read(uint32_t address, uint8_t& value) {
     uint16_t off;
     if (!window_offset(address, off)) return false;
     for (int p = 0; p < 4; ++p) latches[p] = planes[p][off];
-    if (gc[0x05] & 0x08) {
+    if (gc[vga::gc::mode] & 0x08) {
         // Read mode 1: a bit is set where every plane not masked out by
         // Colour Don't Care matches Colour Compare.
         uint8_t differ = 0;
         for (int p = 0; p < 4; ++p) {
-            if (!(gc[0x07] >> p & 1)) continue;
-            uint8_t want = (gc[0x02] >> p & 1) ? 0xFF : 0x00;
+            if (!(gc[vga::gc::colour_dont_care] >> p & 1)) continue;
+            uint8_t want = (gc[vga::gc::colour_compare] >> p & 1) ? 0xFF : 0x00;
             differ |= static_cast<uint8_t>(latches[p] ^ want);
         }
         value = static_cast<uint8_t>(~differ);
     } else {
-        value = latches[gc[0x04] & 3];
+        value = latches[gc[vga::gc::read_map_select] & 3];
     }
     return true;
 }
@@ -153,17 +160,17 @@ bool Vga::memory_read(uint32_t address, uint8_t& value) {
 bool Vga::memory_write(uint32_t address, uint8_t value) {
     uint16_t off;
     if (!window_offset(address, off)) return false;
-    unsigned write_mode = gc[0x05] & 3;
-    unsigned function = gc[0x03] >> 3 & 3;
-    uint8_t mask = gc[0x08];
-    uint8_t rotated = rotate_right(value, gc[0x03] & 7);
+    unsigned write_mode = gc[vga::gc::mode] & 3;
+    unsigned function = gc[vga::gc::data_rotate] >> 3 & 3;
+    uint8_t mask = gc[vga::gc::bit_mask];
+    uint8_t rotated = rotate_right(value, gc[vga::gc::data_rotate] & 7);
     if (write_mode == 3) mask &= rotated;
     for (int p = 0; p < 4; ++p) {
-        if (!(seq[0x02] >> p & 1)) continue;
-        uint8_t set_reset = (gc[0x00] >> p & 1) ? 0xFF : 0x00;
+        if (!(seq[vga::seq::map_mask] >> p & 1)) continue;
+        uint8_t set_reset = (gc[vga::gc::set_reset] >> p & 1) ? 0xFF : 0x00;
         uint8_t v;
         switch (write_mode) {
-        case 0: v = (gc[0x01] >> p & 1) ? set_reset : rotated; break;
+        case 0: v = (gc[vga::gc::enable_set_reset] >> p & 1) ? set_reset : rotated; break;
         case 1: planes[p][off] = latches[p]; continue;
         case 2: v = (value >> p & 1) ? 0xFF : 0x00; break;
         default: v = set_reset; break;
@@ -195,9 +202,9 @@ bool Vga::in(uint16_t port, uint8_t& value) {
     uint16_t crtc_port = crtc_base();
     if (port == crtc_port) {
         value = crtc_index;
-    } else if (port == crtc_port + 1) {
+    } else if (port == vga::data_port(crtc_port)) {
         value = crtc_index < crtc.size() ? crtc[crtc_index] : 0xFF;
-    } else if (port == static_cast<uint16_t>(crtc_port + 6)) {
+    } else if (port == static_cast<uint16_t>(crtc_port + vga::input_status_from_crtc)) {
         // Input status 1 (3DAh/3BAh): resets the attribute flip-flop; the
         // retrace bits change at every read so that wait loops end.
         attr_expects_data = false;
@@ -205,20 +212,24 @@ bool Vga::in(uint16_t port, uint8_t& value) {
         value = status_toggle_;
     } else {
         switch (port) {
-        case 0x3C0: value = attr_index; break;
-        case 0x3C1: value = (attr_index & 0x1F) < attr.size() ? attr[attr_index & 0x1F] : 0; break;
-        case 0x3C4: value = seq_index; break;
-        case 0x3C5: value = seq_index < seq.size() ? seq[seq_index] : 0xFF; break;
-        case 0x3C6: value = pixel_mask; break;
-        case 0x3C7: value = dac_state_; break;
-        case 0x3C8: value = dac_write_index; break;
-        case 0x3C9:
+        case vga::attribute_port: value = attr_index; break;
+        case vga::attribute_data_read: {
+            uint8_t i = attr_index & vga::attr::index_mask;
+            value = i < attr.size() ? attr[i] : 0;
+            break;
+        }
+        case vga::sequencer_index: value = seq_index; break;
+        case vga::data_port(vga::sequencer_index): value = seq_index < seq.size() ? seq[seq_index] : 0xFF; break;
+        case vga::pixel_mask: value = pixel_mask; break;
+        case vga::dac_read_index: value = dac_state_; break;
+        case vga::dac_write_index: value = dac_write_index; break;
+        case vga::dac_data:
             value = dac[dac_read_index][dac_read_component];
             if (++dac_read_component == 3) dac_read_component = 0, ++dac_read_index;
             break;
-        case 0x3CC: value = misc_output; break;
-        case 0x3CE: value = gc_index; break;
-        case 0x3CF: value = gc_index < gc.size() ? gc[gc_index] : 0xFF; break;
+        case vga::misc_output_read: value = misc_output; break;
+        case vga::graphics_index: value = gc_index; break;
+        case vga::data_port(vga::graphics_index): value = gc_index < gc.size() ? gc[gc_index] : 0xFF; break;
         default: return false;
         }
     }
@@ -229,37 +240,38 @@ bool Vga::out(uint16_t port, uint8_t value) {
     uint16_t crtc_port = crtc_base();
     if (port == crtc_port) {
         crtc_index = static_cast<uint8_t>(value & 0x3F);
-    } else if (port == crtc_port + 1) {
+    } else if (port == vga::data_port(crtc_port)) {
         if (crtc_index >= crtc.size()) return true;
         // Register 11h bit 7 protects 00h-07h, all but the line compare's
         // bit 8 in register 07h.
-        if ((crtc[0x11] & 0x80) && crtc_index <= 0x07) {
-            if (crtc_index == 0x07) crtc[0x07] = static_cast<uint8_t>((crtc[0x07] & ~0x10) | (value & 0x10));
+        if ((crtc[vga::crtc::vertical_retrace_end] & 0x80) && crtc_index <= vga::crtc::overflow) {
+            uint8_t& overflow = crtc[vga::crtc::overflow];
+            if (crtc_index == vga::crtc::overflow) overflow = static_cast<uint8_t>((overflow & ~0x10) | (value & 0x10));
             return true;
         }
         crtc[crtc_index] = value;
     } else {
         switch (port) {
-        case 0x3C0:
+        case vga::attribute_port:
             if (!attr_expects_data) {
                 attr_index = static_cast<uint8_t>(value & 0x3F);
-            } else if ((attr_index & 0x1F) < attr.size()) {
-                attr[attr_index & 0x1F] = value;
+            } else if ((attr_index & vga::attr::index_mask) < attr.size()) {
+                attr[attr_index & vga::attr::index_mask] = value;
             }
             attr_expects_data = !attr_expects_data;
             break;
-        case 0x3C2: misc_output = value; break;
-        case 0x3C4: seq_index = static_cast<uint8_t>(value & 7); break;
-        case 0x3C5: if (seq_index < seq.size()) seq[seq_index] = value; break;
-        case 0x3C6: pixel_mask = value; break;
-        case 0x3C7: dac_read_index = value, dac_read_component = 0, dac_state_ = 3; break;
-        case 0x3C8: dac_write_index = value, dac_write_component = 0, dac_state_ = 0; break;
-        case 0x3C9:
+        case vga::misc_output_write: misc_output = value; break;
+        case vga::sequencer_index: seq_index = static_cast<uint8_t>(value & 7); break;
+        case vga::data_port(vga::sequencer_index): if (seq_index < seq.size()) seq[seq_index] = value; break;
+        case vga::pixel_mask: pixel_mask = value; break;
+        case vga::dac_read_index: dac_read_index = value, dac_read_component = 0, dac_state_ = 3; break;
+        case vga::dac_write_index: dac_write_index = value, dac_write_component = 0, dac_state_ = 0; break;
+        case vga::dac_data:
             dac[dac_write_index][dac_write_component] = static_cast<uint8_t>(value & 0x3F);
             if (++dac_write_component == 3) dac_write_component = 0, ++dac_write_index;
             break;
-        case 0x3CE: gc_index = static_cast<uint8_t>(value & 0x0F); break;
-        case 0x3CF: if (gc_index < gc.size()) gc[gc_index] = value; break;
+        case vga::graphics_index: gc_index = static_cast<uint8_t>(value & 0x0F); break;
+        case vga::data_port(vga::graphics_index): if (gc_index < gc.size()) gc[gc_index] = value; break;
         default: return false;
         }
     }

@@ -19,6 +19,7 @@
 #include <array>
 #include <vector>
 
+#include "platform/hw/vga.h"
 #include "platform/sim/machine.h"
 
 namespace sim {
@@ -28,10 +29,10 @@ public:
     Vga();
 
     std::array<std::vector<uint8_t>, 4> planes;   // 65536 bytes each
-    std::array<uint8_t, 0x19> crtc{};
-    std::array<uint8_t, 5> seq{};
-    std::array<uint8_t, 9> gc{};
-    std::array<uint8_t, 0x15> attr{};
+    std::array<uint8_t, vga::crtc::count> crtc{};
+    std::array<uint8_t, vga::seq::count> seq{};
+    std::array<uint8_t, vga::gc::count> gc{};
+    std::array<uint8_t, vga::attr::count> attr{};
     std::array<std::array<uint8_t, 3>, 256> dac{};  // red, green, blue
     uint8_t misc_output = 0x63;
     uint8_t pixel_mask = 0xFF;
@@ -62,12 +63,12 @@ public:
     bool set_mode(uint8_t mode);
 
     // Geometry as the CRT controller registers give it.
-    uint16_t crtc_base() const { return (misc_output & 1) ? 0x3D4 : 0x3B4; }
-    uint16_t chars_per_line() const { return static_cast<uint16_t>(crtc[0x01] + 1); }
-    uint16_t row_bytes() const { return static_cast<uint16_t>(crtc[0x13] * 2); }
+    uint16_t crtc_base() const { return (misc_output & 1) ? vga::crtc_colour_index : vga::crtc_mono_index; }
+    uint16_t chars_per_line() const { return static_cast<uint16_t>(crtc[vga::crtc::horizontal_display_end] + 1); }
+    uint16_t row_bytes() const { return static_cast<uint16_t>(crtc[vga::crtc::offset] * 2); }
     uint16_t vertical_display_end() const;
     uint16_t line_compare() const;
-    uint16_t start_address() const { return static_cast<uint16_t>(crtc[0x0C] << 8 | crtc[0x0D]); }
+    uint16_t start_address() const { return static_cast<uint16_t>(crtc[vga::crtc::start_address_high] << 8 | crtc[vga::crtc::start_address_low]); }
     void set_vertical_display_end(uint16_t value);
     void set_line_compare(uint16_t value);
     void set_start_address(uint16_t value);

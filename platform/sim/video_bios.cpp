@@ -1,5 +1,7 @@
 #include "platform/sim/video_bios.h"
 
+#include "platform/hw/bios_data.h"
+#include "platform/hw/vga.h"
 #include "platform/sim/vga.h"
 
 namespace sim {
@@ -21,9 +23,9 @@ bool set_adapter_mode(uint8_t mode, bool clear_memory) {
             vga->planes = kept;
         }
     }
-    m.write16(0x40, 0x63, 0x3D4);
-    m.at(0x40, 0x49) = mode;
-    m.write16(0x40, 0x4A, text_columns(mode));
+    m.write16(bda::segment, bda::crtc_port, vga::crtc_colour_index);
+    m.at(bda::segment, bda::video_mode) = mode;
+    m.write16(bda::segment, bda::text_columns, text_columns(mode));
     return true;
 }
 
@@ -51,7 +53,7 @@ bool VideoBios::interrupt(uint8_t number, pc::Regs& r) {
             palette_calls.push_back({r.ax, r.bx, m.interrupts_enabled});
             if (vga) {
                 for (uint16_t i = 0; i < 16; ++i) vga->attr[i] = m.read8(r.es, static_cast<uint16_t>(r.dx + i));
-                vga->attr[0x11] = m.read8(r.es, static_cast<uint16_t>(r.dx + 16));
+                vga->attr[vga::attr::overscan] = m.read8(r.es, static_cast<uint16_t>(r.dx + 16));
             }
             return true;
         }

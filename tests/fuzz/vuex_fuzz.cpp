@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/hw/bios_data.h"
+#include "platform/hw/vga.h"
 #include "platform/sim/dos.h"
 #include "platform/sim/file_stream.h"
 #include "platform/sim/keyboard.h"
@@ -44,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sim::Keyboard& keyboard = m.add<sim::Keyboard>();
     m.add<sim::VideoBios>();
     sim::Vga& vga = m.add<sim::Vga>();
-    m.write16(0x40, 0x63, 0x3D4);
+    m.write16(bda::segment, bda::crtc_port, vga::crtc_colour_index);
     for (const char* tail : {"F.BMP d", "F.BMP"}) {
         keyboard.pending.clear();
         keyboard.type({0x00, 0x3B});

@@ -16,6 +16,10 @@ struct Command {
 // Parses a decimal or 0x-prefixed hexadecimal number; false when malformed.
 bool parse_number(const char* text, unsigned long& value);
 
+// Ends the run and keeps the whole program block resident (exit code 0),
+// for the commands that leave a handler behind.
+[[noreturn]] void stay_resident();
+
 // Commands around an installed resident copy (driver_resident.cpp).
 int raise_print_screen(int argc, char** argv);
 int wait_for_ticks(int argc, char** argv);

@@ -13,6 +13,9 @@
 #include <stdint.h>
 
 #include "platform/console.h"
+#include "platform/hw/bios_data.h"
+#include "platform/hw/vectors.h"
+#include "platform/hw/vga.h"
 #include "platform/pc.h"
 #include "tools/dos/driver.h"
 
@@ -27,6 +30,8 @@ namespace testdrv {
 
 namespace {
 
+constexpr uint8_t dos_vector = 0x21;
+
 PC_PROGRAM_BUFFER(uint8_t, bench_buffer, 1600)
 PC_PROGRAM_BUFFER(uint8_t, exec_block, 160)
 
@@ -34,13 +39,12 @@ void hook(bool on) {
     pc::interrupts_off();
     if (on) {
         bench_start[0] = bench_start[1] = bench_end[0] = bench_end[1] = 0;
-        bench_old21[0] = pc::peek16(0, 0x84);
-        bench_old21[1] = pc::peek16(0, 0x86);
-        pc::poke16(0, 0x84, static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&bench_int21)));
-        pc::poke16(0, 0x86, pc::code_seg());
+        pc::FarPtr old = ivt::read_vector(dos_vector);
+        bench_old21[0] = old.off;
+        bench_old21[1] = old.seg;
+        ivt::write_vector(dos_vector, pc::FarPtr{static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&bench_int21)), pc::code_seg()});
     } else {
-        pc::poke16(0, 0x84, bench_old21[0]);
-        pc::poke16(0, 0x86, bench_old21[1]);
+        ivt::write_vector(dos_vector, pc::FarPtr{bench_old21[0], bench_old21[1]});
     }
     pc::interrupts_on();
 }
@@ -50,11 +54,6 @@ int report() {
     if (!bench_start[0] && !bench_start[1]) return 3;
     pc::console_printf("%lu\n", static_cast<unsigned long>(elapsed));
     return 0;
-}
-
-uint8_t read_crtc(uint16_t port, uint8_t index) {
-    pc::out8(port, index);
-    return pc::in8(static_cast<uint16_t>(port + 1));
 }
 
 }  // namespace
@@ -96,11 +95,12 @@ int bench_program(int argc, char** argv) {
 
 int bench_baseline(int argc, char**) {
     if (argc != 1) return 1;
-    uint16_t crtc = pc::peek16(0x40, 0x63);
-    uint8_t overflow = read_crtc(crtc, 0x07);
-    uint16_t chars = static_cast<uint16_t>(read_crtc(crtc, 0x01) + 1);
-    uint16_t row_bytes = static_cast<uint16_t>(read_crtc(crtc, 0x13) * 2);
-    uint16_t rows = static_cast<uint16_t>((read_crtc(crtc, 0x12) | (overflow & 0x02) << 7 | (overflow & 0x40) << 3) + 1);
+    uint16_t crtc = bda::crtc_index_port();
+    uint8_t overflow = vga::read_indexed(crtc, vga::crtc::overflow);
+    uint16_t chars = static_cast<uint16_t>(vga::read_indexed(crtc, vga::crtc::horizontal_display_end) + 1);
+    uint16_t row_bytes = static_cast<uint16_t>(vga::read_indexed(crtc, vga::crtc::offset) * 2);
+    uint16_t rows = static_cast<uint16_t>(
+        (vga::read_indexed(crtc, vga::crtc::vertical_display_end) | (overflow & 0x02) << 7 | (overflow & 0x40) << 3) + 1);
     if (chars > 100) return 2;
     pc::FarPtr buffer = pc::far_of(bench_buffer());
     const char name[] = "BASE.BMP";

@@ -5,8 +5,10 @@
 // video memory without converting them.
 #include "platform/console.h"
 #include "platform/file_stream.h"
+#include "platform/hw/bios_data.h"
+#include "platform/hw/vectors.h"
+#include "platform/hw/vga.h"
 #include "platform/pc.h"
-#include "platform/program.h"
 #include "platform/video_bios.h"
 #include "tools/dos/driver.h"
 #include "tools/dos/driver_keys.h"
@@ -17,6 +19,8 @@ extern "C" uint16_t later_old1c[2], later_print_screen_ticks, later_key_ticks, l
 namespace testdrv {
 
 namespace {
+
+constexpr uint8_t user_tick_vector = 0x1C;   // called by the BIOS timer handler
 
 bool word_argument(const char* text, uint16_t& value) {
     unsigned long v;
@@ -49,14 +53,13 @@ int type_later(int argc, char** argv) {
     later_key_ticks = key;
     later_key_code = code;
     pc::interrupts_off();
-    later_old1c[0] = pc::peek16(0, 0x1C * 4);
-    later_old1c[1] = pc::peek16(0, 0x1C * 4 + 2);
-    pc::poke16(0, 0x1C * 4, static_cast<uint16_t>(reinterpret_cast<uintptr_t>(later_int1c)));
-    pc::poke16(0, 0x1C * 4 + 2, pc::code_seg());
+    pc::FarPtr old = ivt::read_vector(user_tick_vector);
+    later_old1c[0] = old.off;
+    later_old1c[1] = old.seg;
+    ivt::write_vector(user_tick_vector, pc::FarPtr{static_cast<uint16_t>(reinterpret_cast<uintptr_t>(later_int1c)), pc::code_seg()});
     pc::interrupts_on();
     pc::console_line("later");
-    uint16_t psp = pc::psp_seg();
-    pc::exit_resident(0, pc::peek16(static_cast<uint16_t>(psp - 1), 3));
+    stay_resident();
 }
 
 int type_key(int argc, char** argv) {
@@ -71,7 +74,7 @@ int show_mode(int, char**) {
 }
 
 int show_clock(int, char**) {
-    pc::console_printf("%lu\n", static_cast<unsigned long>(pc::peek32(0x40, 0x6C)));
+    pc::console_printf("%lu\n", static_cast<unsigned long>(bda::ticks()));
     return 0;
 }
 
@@ -101,14 +104,14 @@ int copy_rows(int argc, char** argv) {
     pc::set_video_mode(large ? 0x6A : 0x12);
     pc::stream_seek(f, static_cast<int32_t>(off_bits));
     uint8_t* row = baseline_row();
-    if (bits == 1) pc::out16(0x3C4, 0x0102);
+    if (bits == 1) vga::write_map_mask(0x01);
     for (int16_t y = static_cast<int16_t>(rows - 1); y >= 0; --y) {
         pc::stream_seek(f, static_cast<int32_t>(off_bits) + (height - 1 - y) * length);
-        pc::FarPtr screen{static_cast<uint16_t>(y * row_bytes), 0xA000};
+        pc::FarPtr screen{static_cast<uint16_t>(y * row_bytes), vga::memory_segment};
         if (bits == 4) {
             pc::stream_read(f, row, static_cast<uint16_t>(4 * nb));
             for (int p = 0; p < 4; ++p) {
-                pc::out16(0x3C4, static_cast<uint16_t>((1u << p) << 8 | 0x02));
+                vga::write_map_mask(static_cast<uint8_t>(1u << p));
                 pc::far_copy(screen, pc::far_of(row + p * nb), nb);
             }
         } else {

@@ -1,4 +1,6 @@
 #include "platform/console.h"
+#include "platform/hw/dos_structs.h"
+#include "platform/pc.h"
 #include "platform/program.h"
 #include "tools/dos/driver.h"
 #include "tools/dos/driver_keys.h"
@@ -63,6 +65,8 @@ bool parse_number(const char* text, unsigned long& value) {
     }
     return true;
 }
+
+void stay_resident() { pc::exit_resident(0, dos::block_of(pc::psp_seg()).size()); }
 
 }  // namespace testdrv
 

@@ -2,6 +2,7 @@
 // block for good and then gives back just enough to leave one free block
 // of a chosen size, so that a program installed next finds only that.
 #include "platform/console.h"
+#include "platform/hw/dos_structs.h"
 #include "platform/pc.h"
 #include "tools/dos/driver.h"
 
@@ -29,15 +30,16 @@ uint16_t take_largest(uint16_t& size) {
     if (!failed(r) || r.bx == 0) return 0;  // FFFFh paragraphs never fit: BX = largest
     size = r.bx;
     r = dos(0x4800, size);
-    if (failed(r) || r.ax < 0xA000) return 0;
+    if (failed(r) || r.ax < dos::upper_memory) return 0;
     return r.ax;
 }
 
 // A block that owns itself outlives this program.
 void hold(uint16_t segment) {
-    uint16_t header = static_cast<uint16_t>(segment - 1);
-    pc::poke16(header, 1, segment);
-    for (uint16_t i = 0; i < 8; ++i) pc::poke8(header, static_cast<uint16_t>(8 + i), static_cast<uint8_t>(hold_name[i]));
+    uint16_t header = dos::block_of(segment).header;
+    pc::poke16(header, dos::mcb::owner, segment);
+    for (uint16_t i = 0; i < dos::mcb::name_size; ++i)
+        pc::poke8(header, static_cast<uint16_t>(dos::mcb::name + i), static_cast<uint8_t>(hold_name[i]));
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 // depth of the copy's private stack, and a program hooked after the copy.
 #include "capture/data_block.h"
 #include "platform/console.h"
+#include "platform/hw/bios_data.h"
+#include "platform/hw/dos_structs.h"
+#include "platform/hw/vectors.h"
+#include "platform/memory_chain.h"
 #include "platform/pc.h"
-#include "platform/program.h"
 #include "tools/dos/driver.h"
 
 extern "C" uint16_t probe_registers(uint16_t ticks);
@@ -34,14 +37,17 @@ bool number_argument(int argc, char** argv, unsigned long& value) {
 void wait_ticks(unsigned long ticks) {
     pc::interrupts_on();
     for (; ticks; --ticks) {
-        uint16_t now = pc::peek16(0x40, 0x6C);
-        while (pc::peek16(0x40, 0x6C) == now) {
+        uint16_t now = bda::ticks16();
+        while (bda::ticks16() == now) {
         }
     }
 }
 
+constexpr uint8_t hooked_vectors[] = {0x05, 0x08, 0x28};   // as VSNAP hooks them
+constexpr uint8_t ems_vector = 0x67;
+
 // The installed copy is where INT 05h points.
-uint16_t copy_segment() { return pc::peek16(0, 0x05 * 4 + 2); }
+uint16_t copy_segment() { return ivt::vector_segment(hooked_vectors[0]); }
 
 }  // namespace
 
@@ -68,37 +74,29 @@ int set_dos_flag(int argc, char** argv) {
 }
 
 int show_vectors(int, char**) {
-    const uint8_t numbers[] = {0x05, 0x08, 0x28};
-    for (uint8_t n : numbers)
-        pc::console_printf("%02X=%04X:%04X\n", n, pc::peek16(0, static_cast<uint16_t>(n * 4 + 2)),
-                           pc::peek16(0, static_cast<uint16_t>(n * 4)));
+    for (uint8_t n : hooked_vectors) {
+        pc::FarPtr v = ivt::read_vector(n);
+        pc::console_printf("%02X=%04X:%04X\n", n, v.seg, v.off);
+    }
     return 0;
 }
 
 // Every block of the chain, upper memory included whether it is linked or
 // not, then the free paragraphs below and above A000h.
 int walk_memory(int, char**) {
-    pc::Regs r{};
-    r.ax = 0x5200;
-    pc::int21(r);
-    uint16_t header = pc::peek16(r.es, static_cast<uint16_t>(r.bx - 2));
     unsigned long free_low = 0, free_high = 0;
-    for (;;) {
-        uint8_t type = pc::peek8(header, 0);
-        if (type != 'M' && type != 'Z') break;
-        uint16_t owner = pc::peek16(header, 1), size = pc::peek16(header, 3);
+    dos::walk_memory_chain([&](dos::MemoryBlock b) {
+        uint16_t owner = b.owner(), size = b.size();
         char name[9];
-        for (uint16_t i = 0; i < 8; ++i) {
-            uint8_t c = pc::peek8(header, static_cast<uint16_t>(8 + i));
+        for (uint16_t i = 0; i < dos::mcb::name_size; ++i) {
+            uint8_t c = pc::peek8(b.header, static_cast<uint16_t>(dos::mcb::name + i));
             name[i] = c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '.';
         }
         name[8] = 0;
-        pc::console_printf("block %04X %c owner %04X size %04X name %s\n", header, type, owner, size, name);
-        if (owner == 0) (header >= 0xA000 ? free_high : free_low) += size;
-        unsigned long next = static_cast<unsigned long>(header) + size + 1;
-        if (next > 0xFFFF) break;
-        header = static_cast<uint16_t>(next);
-    }
+        pc::console_printf("block %04X %c owner %04X size %04X name %s\n", b.header, b.type(), owner, size, name);
+        if (owner == 0) (b.header >= dos::upper_memory ? free_high : free_low) += size;
+        return false;
+    });
     pc::console_printf("free conventional %lu\nfree upper %lu\n", free_low, free_high);
     return 0;
 }
@@ -111,7 +109,7 @@ int probe_386_program(int argc, char** argv) {
     if (!number_argument(argc, argv, ticks) || ticks == 0) return 1;
     pc::Regs r{};
     uint16_t handle = 0, frame = 0;
-    if (pc::peek8(pc::peek16(0, 0x19E), 0x0A) == 'E') {
+    if (pc::peek8(ivt::vector_segment(ems_vector), 0x0A) == 'E') {   // "EMMXXXX0" of a manager
         r.ax = 0x4300, r.bx = 1;
         pc::int67(r);
         if (pc::hi(r.ax) == 0) {
@@ -165,20 +163,17 @@ int private_stack_depth(int, char** argv) {
 // Hooks INT 05h, 08h and 28h after whatever holds them now and stays resident.
 int hook_after_copy(int, char**) {
     uint16_t* olds[] = {chain_old05, chain_old08, chain_old28};
-    const uint8_t numbers[] = {0x05, 0x08, 0x28};
     char* handlers[] = {chain_int05, chain_int08, chain_int28};
     pc::interrupts_off();
     for (int i = 0; i < 3; ++i) {
-        uint16_t v = static_cast<uint16_t>(numbers[i] * 4);
-        olds[i][0] = pc::peek16(0, v);
-        olds[i][1] = pc::peek16(0, static_cast<uint16_t>(v + 2));
-        pc::poke16(0, v, offset_of(handlers[i]));
-        pc::poke16(0, static_cast<uint16_t>(v + 2), pc::code_seg());
+        pc::FarPtr old = ivt::read_vector(hooked_vectors[i]);
+        olds[i][0] = old.off;
+        olds[i][1] = old.seg;
+        ivt::write_vector(hooked_vectors[i], pc::FarPtr{offset_of(handlers[i]), pc::code_seg()});
     }
     pc::interrupts_on();
-    uint16_t psp = pc::psp_seg();
     pc::console_line("hooked");
-    pc::exit_resident(0, pc::peek16(static_cast<uint16_t>(psp - 1), 3));
+    stay_resident();
 }
 
 }  // namespace testdrv

@@ -8,6 +8,7 @@
 
 #include <stdint.h>
 
+#include "platform/hw/vga.h"
 #include "platform/pc.h"
 #include "platform/video_bios.h"
 #include "tools/dos/driver.h"
@@ -16,7 +17,7 @@ namespace testdrv {
 
 namespace {
 
-constexpr uint16_t crtc_port = 0x3D4;
+constexpr uint16_t crtc_port = vga::crtc_colour_index;
 
 uint8_t pattern_colour(uint32_t pixel) { return static_cast<uint8_t>((pixel * 2654435761u) >> 28); }
 
@@ -29,17 +30,13 @@ bool numbers(int argc, char** argv, int count, unsigned long* out) {
 
 void write_crtc(uint8_t index, uint8_t value) {
     // Registers 00h-07h are write-protected while bit 7 of 11h is set.
-    pc::out8(crtc_port, 0x11);
-    uint8_t protect = pc::in8(crtc_port + 1);
-    if (index <= 7) pc::out8(crtc_port + 1, protect & 0x7F);
-    pc::out16(crtc_port, static_cast<uint16_t>(value << 8 | index));
-    if (index <= 7 && index != 0x11) pc::out16(crtc_port, static_cast<uint16_t>(protect << 8 | 0x11));
+    uint8_t protect = vga::read_indexed(crtc_port, vga::crtc::vertical_retrace_end);
+    if (index <= 7) pc::out8(vga::data_port(crtc_port), protect & 0x7F);
+    vga::write_indexed(crtc_port, index, value);
+    if (index <= 7 && index != vga::crtc::vertical_retrace_end) vga::write_indexed(crtc_port, vga::crtc::vertical_retrace_end, protect);
 }
 
-uint8_t read_crtc(uint8_t index) {
-    pc::out8(crtc_port, index);
-    return pc::in8(crtc_port + 1);
-}
+uint8_t read_crtc(uint8_t index) { return vga::read_indexed(crtc_port, index); }
 
 }  // namespace
 
@@ -61,22 +58,20 @@ int screen_pattern(int argc, char**) {
                 if (c >> p & 1) planes[p] = static_cast<uint8_t>(planes[p] | 0x80 >> k);
         }
         for (uint8_t p = 0; p < 4; ++p) {
-            pc::out16(0x3C4, static_cast<uint16_t>((1 << p) << 8 | 0x02));   // Map Mask
-            pc::poke8(0xA000, offset, planes[p]);
+            vga::write_map_mask(static_cast<uint8_t>(1 << p));
+            pc::poke8(vga::memory_segment, offset, planes[p]);
         }
     } while (++offset != 0);
-    pc::out16(0x3C4, 0x0F02);
+    vga::write_map_mask(0x0F);
     return 0;
 }
 
 int screen_attr(int argc, char** argv) {
     unsigned long v[2];
-    if (!numbers(argc, argv, 2, v) || v[0] > 0x14) return 1;
+    if (!numbers(argc, argv, 2, v) || v[0] >= vga::attr::count) return 1;
     pc::interrupts_off();
-    pc::in8(0x3DA);
-    pc::out8(0x3C0, static_cast<uint8_t>(v[0]));
-    pc::out8(0x3C0, static_cast<uint8_t>(v[1]));
-    pc::out8(0x3C0, 0x20);
+    vga::attribute_write(static_cast<uint8_t>(v[0]), static_cast<uint8_t>(v[1]));
+    vga::attribute_display_on();
     pc::interrupts_on();
     return 0;
 }
@@ -85,15 +80,15 @@ int screen_dac(int argc, char** argv) {
     unsigned long v[4];
     if (!numbers(argc, argv, 4, v) || v[0] > 255) return 1;
     pc::interrupts_off();
-    pc::out8(0x3C8, static_cast<uint8_t>(v[0]));
-    for (int i = 1; i < 4; ++i) pc::out8(0x3C9, static_cast<uint8_t>(v[i]));
+    pc::out8(vga::dac_write_index, static_cast<uint8_t>(v[0]));
+    for (int i = 1; i < 4; ++i) pc::out8(vga::dac_data, static_cast<uint8_t>(v[i]));
     pc::interrupts_on();
     return 0;
 }
 
 int screen_crtc(int argc, char** argv) {
     unsigned long v[2];
-    if (!numbers(argc, argv, 2, v) || v[0] > 0x18 || v[1] > 255) return 1;
+    if (!numbers(argc, argv, 2, v) || v[0] >= vga::crtc::count || v[1] > 255) return 1;
     write_crtc(static_cast<uint8_t>(v[0]), static_cast<uint8_t>(v[1]));
     return 0;
 }
@@ -101,17 +96,17 @@ int screen_crtc(int argc, char** argv) {
 int screen_split(int argc, char** argv) {
     unsigned long line;
     if (!numbers(argc, argv, 1, &line) || line > 0x3FF) return 1;
-    write_crtc(0x18, static_cast<uint8_t>(line));
-    write_crtc(0x07, static_cast<uint8_t>((read_crtc(0x07) & ~0x10) | (line >> 8 & 1) << 4));
-    write_crtc(0x09, static_cast<uint8_t>((read_crtc(0x09) & ~0x40) | (line >> 9 & 1) << 6));
+    write_crtc(vga::crtc::line_compare, static_cast<uint8_t>(line));
+    write_crtc(vga::crtc::overflow, static_cast<uint8_t>((read_crtc(vga::crtc::overflow) & ~0x10) | (line >> 8 & 1) << 4));
+    write_crtc(vga::crtc::max_scan_line, static_cast<uint8_t>((read_crtc(vga::crtc::max_scan_line) & ~0x40) | (line >> 9 & 1) << 6));
     return 0;
 }
 
 int screen_start(int argc, char** argv) {
     unsigned long start;
     if (!numbers(argc, argv, 1, &start) || start > 0xFFFF) return 1;
-    write_crtc(0x0C, static_cast<uint8_t>(start >> 8));
-    write_crtc(0x0D, static_cast<uint8_t>(start));
+    write_crtc(vga::crtc::start_address_high, static_cast<uint8_t>(start >> 8));
+    write_crtc(vga::crtc::start_address_low, static_cast<uint8_t>(start));
     return 0;
 }
 
