@@ -20,7 +20,7 @@ set(DOS_SHARED_CONSTANTS_H ${DOS_GEN_DIR}/shared_constants.h)
 set(DOS_SHARED_CONSTANTS_JSON ${DOS_GEN_DIR}/shared_constants.json)
 list(APPEND DOS_COMMON_FLAGS -I${DOS_GEN_DIR})
 add_custom_command(
-    OUTPUT ${DOS_SHARED_CONSTANTS_H} ${DOS_SHARED_CONSTANTS_JSON}
+    OUTPUT ${DOS_GEN_DIR}/shared_constants.s ${DOS_SHARED_CONSTANTS_H} ${DOS_SHARED_CONSTANTS_JSON}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${DOS_GEN_DIR}
     COMMAND ${DOS_CXX} ${DOS_COMMON_FLAGS} -MD -MF ${DOS_GEN_DIR}/shared_constants.s.d
             -S ${CMAKE_SOURCE_DIR}/tools/shared_constants.cpp -o ${DOS_GEN_DIR}/shared_constants.s
