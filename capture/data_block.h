@@ -75,7 +75,15 @@ constexpr uint16_t capture_request = 0x8000;
 constexpr uint16_t actions = show_status | suspend | resume | remove;  // 0x003C
 }  // namespace opt
 
+// The data block's initial contents (capture/stub.S assembles them from
+// these, through the generated shared_constants.h): the signature that
+// identifies an installed copy, the file name a capture writes until an
+// installation sets the full path, and the size of the foreground's
+// scratch buffer, which is the line buffer of a capture made with /P.
 constexpr char signature_text[] = "Torvanelworks VSNAP Ver 0.6";
+constexpr char default_output_path[] = "VSNAP00.BMP";
 constexpr uint16_t scratch_buffer_size = 1600;
+static_assert(sizeof(signature_text) <= block::signature_size, "the signature fits its field");
+static_assert(sizeof(default_output_path) <= block::output_path_size, "the default path fits its field");
 
 }  // namespace vsnap

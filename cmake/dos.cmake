@@ -10,9 +10,31 @@ set(DOS_COMMON_FLAGS
     -fno-stack-protector -fno-tree-loop-distribute-patterns -fno-common
     -fexec-charset=CP932 -std=gnu++17 -Wall -Wextra
     -DVSNAP_DOS -I${CMAKE_SOURCE_DIR})
+# The constants that assembly and the build checks share with the C++ code
+# (tools/shared_constants.cpp): compiled to assembly with the DOS flags,
+# whose markers tools/gen_constants.py turns into a header for the .S
+# files and a JSON file for tools/check_image.py.  Every .S includes the
+# header through this directory.
+set(DOS_GEN_DIR ${CMAKE_BINARY_DIR}/dos/gen)
+set(DOS_SHARED_CONSTANTS_H ${DOS_GEN_DIR}/shared_constants.h)
+set(DOS_SHARED_CONSTANTS_JSON ${DOS_GEN_DIR}/shared_constants.json)
+list(APPEND DOS_COMMON_FLAGS -I${DOS_GEN_DIR})
+add_custom_command(
+    OUTPUT ${DOS_GEN_DIR}/shared_constants.s ${DOS_SHARED_CONSTANTS_H} ${DOS_SHARED_CONSTANTS_JSON}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${DOS_GEN_DIR}
+    COMMAND ${DOS_CXX} ${DOS_COMMON_FLAGS} -MD -MF ${DOS_GEN_DIR}/shared_constants.s.d
+            -S ${CMAKE_SOURCE_DIR}/tools/shared_constants.cpp -o ${DOS_GEN_DIR}/shared_constants.s
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/gen_constants.py
+            ${DOS_GEN_DIR}/shared_constants.s ${DOS_SHARED_CONSTANTS_H} ${DOS_SHARED_CONSTANTS_JSON}
+    DEPENDS ${CMAKE_SOURCE_DIR}/tools/shared_constants.cpp ${CMAKE_SOURCE_DIR}/tools/gen_constants.py
+    DEPFILE ${DOS_GEN_DIR}/shared_constants.s.d
+    COMMENT "Generating shared_constants.h"
+    VERBATIM)
+
 # Code that runs inside copies of the resident image: no jump tables (they
-# are read through DS), and a report of its stack use.
-set(DOS_RESIDENT_FLAGS -fno-jump-tables -fstack-usage)
+# are read through DS), and GCC's report of its frames and direct calls
+# (.su, and .ci, which tools/stack_bound.py reads as a cross-check).
+set(DOS_RESIDENT_FLAGS -fno-jump-tables -fstack-usage -fcallgraph-info=su)
 
 # dos_objects(<out-var> RESIDENT? <sources...>)
 function(dos_objects out_var)
@@ -24,6 +46,10 @@ function(dos_objects out_var)
     endif()
     set(objects)
     foreach(src IN LISTS sources)
+        set(extra_depends)
+        if(src MATCHES "\\.S$")
+            set(extra_depends ${DOS_SHARED_CONSTANTS_H})
+        endif()
         file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/${src})
         set(obj ${CMAKE_BINARY_DIR}/dos/obj/${rel}.o)
         get_filename_component(obj_dir ${obj} DIRECTORY)
@@ -31,7 +57,7 @@ function(dos_objects out_var)
             OUTPUT ${obj}
             COMMAND ${CMAKE_COMMAND} -E make_directory ${obj_dir}
             COMMAND ${DOS_CXX} ${flags} -MD -MF ${obj}.d -c ${CMAKE_SOURCE_DIR}/${src} -o ${obj}
-            DEPENDS ${CMAKE_SOURCE_DIR}/${src}
+            DEPENDS ${CMAKE_SOURCE_DIR}/${src} ${extra_depends}
             DEPFILE ${obj}.d
             COMMENT "DOS ${src}"
             VERBATIM)

@@ -9,15 +9,22 @@ relocation inside the image is checked:
   - an instruction that addresses memory through a relocated displacement
     carries a CS (or SS) segment override.
 The initial values of the data block are only data, not code, and may name
-the foreground's scratch buffer.
+the foreground's scratch buffer.  The data block's place and contents are
+compared with the C++ definitions, read from shared_constants.json (made
+by tools/gen_constants.py from the same compilation that gives the .S
+files their constants).  The private stack's bound (tools/stack_bound.py)
+must fit the smallest private stack an installation gives.
 
-usage: check_image.py VSNAP.elf VSNAP.EXE REPORT
+usage: check_image.py VSNAP.elf VSNAP.EXE REPORT shared_constants.json OBJ_DIR
 """
+import json
+import os
 import re
 import subprocess
 import sys
 
-DATA_BLOCK = (0x8E, 0x122)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import stack_bound  # noqa: E402
 
 
 def symbols(elf):
@@ -35,7 +42,7 @@ def fail(message):
     sys.exit(1)
 
 
-def check_relocations(elf, image_end, syms, ds_is_cs=(0, 0)):
+def check_relocations(elf, image_end, syms, data_block, ds_is_cs=(0, 0)):
     dump = subprocess.run(
         ["objdump", "-dr", "-M", "intel,i8086", "-m", "i8086", "-j", ".resident", elf],
         check=True, capture_output=True, text=True).stdout
@@ -53,7 +60,7 @@ def check_relocations(elf, image_end, syms, ds_is_cs=(0, 0)):
             continue
         where = int(m.group(1), 16)
         kind, target = m.group(2), m.group(3)
-        if DATA_BLOCK[0] <= where < DATA_BLOCK[1]:
+        if data_block[0] <= where < data_block[1]:
             continue
         name = re.sub(r"[+-]0x[0-9a-f]+$", "", target)
         value = syms.get(name)
@@ -71,15 +78,20 @@ def check_relocations(elf, image_end, syms, ds_is_cs=(0, 0)):
 
 
 def main():
-    elf, exe, report = sys.argv[1:4]
+    elf, exe, report, constants, obj_dir = sys.argv[1:6]
+    with open(constants) as f:
+        c = json.load(f)
+    base, end = c["BLOCK_BASE"], c["BLOCK_END"]
     syms = symbols(elf)
     needed = ["resident_data_block", "stub_end", "resident_end", "capture_entry", "capture_dispatcher",
               "timer_tick_handler", "dos_idle_handler", "print_screen_handler"]
     for name in needed:
         if name not in syms:
             fail("symbol %s is missing" % name)
-    if syms["resident_data_block"] != 0x8E:
-        fail("the data block starts at %04Xh, not 008Eh" % syms["resident_data_block"])
+    if syms["resident_data_block"] != base:
+        fail("the data block starts at %04Xh, not %04Xh" % (syms["resident_data_block"], base))
+    if syms.get("resident_data_block_end") != end:
+        fail("the data block's fields in the stub do not end at %04Xh" % end)
     stub_end, image_end = syms["stub_end"], syms["resident_end"]
     for name in ("capture_dispatcher", "timer_tick_handler", "dos_idle_handler", "print_screen_handler"):
         if not syms[name] < stub_end:
@@ -94,14 +106,34 @@ def main():
     dispatcher = syms["capture_dispatcher"]
     if image[dispatcher:dispatcher + 2] != b"\x0e\x1f":
         fail("capture_dispatcher does not begin by loading DS from CS")
-    check_relocations(elf, image_end, syms, (dispatcher, syms["resident_data_block"]))
-    block = image[0x8E:0x122]
-    if block[0:30] != b"Torvanelworks VSNAP Ver 0.6\0\0\0":
+    check_relocations(elf, image_end, syms, (base, end), (dispatcher, syms["resident_data_block"]))
+
+    def field(name, size):
+        return image[c[name]:c[name] + size]
+
+    def padded(text, size):
+        return text.encode("ascii") + bytes(size - len(text))
+
+    if field("BLOCK_SIGNATURE", c["BLOCK_SIGNATURE_SIZE"]) != padded(c["SIGNATURE_TEXT"], c["BLOCK_SIGNATURE_SIZE"]):
         fail("the signature is not the program's")
-    if block[0x1E:0x1E + 12] != b"VSNAP00.BMP\0":
-        fail("output_path does not start as VSNAP00.BMP")
-    if int.from_bytes(block[0x72:0x74], "little") != 1600:
-        fail("line_buffer_size is not 1600")
+    if field("BLOCK_OUTPUT_PATH", c["BLOCK_OUTPUT_PATH_SIZE"]) != padded(c["DEFAULT_OUTPUT_PATH"], c["BLOCK_OUTPUT_PATH_SIZE"]):
+        fail("output_path does not start as %s" % c["DEFAULT_OUTPUT_PATH"])
+    if int.from_bytes(field("BLOCK_LINE_BUFFER_SIZE", 2), "little") != c["SCRATCH_BUFFER_SIZE"]:
+        fail("line_buffer_size is not %d" % c["SCRATCH_BUFFER_SIZE"])
+
+    # The private stack: PRIVATE_STACK_BYTES in the expanded-memory and the
+    # small-upper-block placements; the whole-block placement rounds the
+    # block up to whole paragraphs and gives the stack the rest.
+    stack = c["PRIVATE_STACK_BYTES"]
+    whole = ((image_end + c["LINE_BUFFER_BYTES"] + stack + 15) & ~15) - image_end - c["LINE_BUFFER_BYTES"]
+    try:
+        use = stack_bound.bound(elf, syms, image, c, obj_dir)
+    except stack_bound.StackError as e:
+        fail("the private stack cannot be bounded: %s" % e)
+    if use["total"] > stack:
+        fail("a capture may use %d bytes of its private stack (frames %d, DOS and BIOS calls %d, nested "
+             "interrupts %d; %s), more than its %d bytes" % (
+                 use["total"], use["frames"], use["calls"], use["nested"], " > ".join(use["chain"]), stack))
 
     lines = [
         "VSNAP.EXE            %6d bytes" % len(data),
@@ -110,6 +142,10 @@ def main():
         "resident capture code %5d bytes (capture_entry at %04Xh)" % (image_end - stub_end, syms["capture_entry"]),
         "handlers             INT 05h %04Xh, INT 08h %04Xh, INT 28h %04Xh" % (
             syms["print_screen_handler"], syms["timer_tick_handler"], syms["dos_idle_handler"]),
+        "private stack        %6d bytes at most of %d (%d in the whole-block placement): frames %d,"
+        " DOS and BIOS calls %d, nested interrupts %d" % (
+            use["total"], stack, whole, use["frames"], use["calls"], use["nested"]),
+        "deepest path         " + " > ".join(use["chain"]),
     ]
     text = "\n".join(lines) + "\n"
     sys.stdout.write(text)

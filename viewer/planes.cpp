@@ -10,7 +10,7 @@ namespace {
 // by side with one table look-up per packed byte.  This is the four-step
 // shift-left-by-2 conversion done for all four planes at once.
 struct SpreadTables {
-    uint32_t bits[4][256];
+    uint32_t bits[4][spread_table_size / sizeof(uint32_t)];
     constexpr SpreadTables() : bits() {
         for (int k = 0; k < 4; ++k)
             for (int b = 0; b < 256; ++b) {

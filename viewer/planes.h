@@ -11,6 +11,9 @@ namespace vuex {
 constexpr int16_t max_row_pixels = 800;
 constexpr uint16_t plane_buffer_size = 100;
 constexpr uint16_t row_buffer_size = 1024;
+// Bytes of one of the four look-up tables of vuex_plane_spread (256
+// entries of 32 bits), one for each packed byte of a group of 8 pixels.
+constexpr uint16_t spread_table_size = 256 * sizeof(uint32_t);
 
 // One stored row of the file, or the part of it that is drawn.
 PC_PROGRAM_BUFFER(uint8_t, row_buffer, row_buffer_size)

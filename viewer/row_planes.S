@@ -18,11 +18,12 @@
 # last pair also reads the 4 bytes after the row and writes plane byte nb,
 # which is still inside each 100-byte plane buffer (nb is then at most 99)
 # and is never drawn.
+#include "shared_constants.h"
     .code16
     .text
 
-    .set PLANE_SIZE, 100
-    .set TABLE_SIZE, 1024
+    .set PLANE_SIZE, VUEX_PLANE_BUFFER_SIZE
+    .set TABLE_SIZE, VUEX_SPREAD_TABLE_SIZE
 
 # Two groups of 8 pixels at a time: the left group's plane bytes are built
 # in EDX, the right group's in EBX, and two byte exchanges pair them up so

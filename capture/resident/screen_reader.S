@@ -17,13 +17,22 @@
 #  8. GC Mode and Read Map Select back; 0
 # Called from C++ (calll, arguments in 32-bit slots); keeps EBX, ESI, EDI,
 # EBP, DS, ES and the clear direction flag.
+#include "shared_constants.h"
     .code16
     .section .text.write_screen_image, "ax"
 
-    LINE_BUFFER      = 0x112
-    LINE_BUFFER_SIZE = 0x100
-    HEADER_SIZE      = 118
-    TABLE_SIZE       = 1024
+    LINE_BUFFER      = BLOCK_LINE_BUFFER
+    LINE_BUFFER_SIZE = BLOCK_LINE_BUFFER_SIZE
+    HEADER_SIZE      = BMP_HEADER_SIZE
+    TABLE_SIZE       = PIXEL_TABLE_SIZE
+    # The table after a quarter of the buffer, from the next paragraph on,
+    # must fit the smallest line buffer a capture gets (step 6).
+    .if (LINE_BUFFER_BYTES / 4 + 15 + TABLE_SIZE) > LINE_BUFFER_BYTES
+    .error "the pixel-bit table does not fit an installed copy's line buffer"
+    .endif
+    .if (SCRATCH_BUFFER_SIZE / 4 + 15 + TABLE_SIZE) > SCRATCH_BUFFER_SIZE
+    .error "the pixel-bit table does not fit the scratch buffer"
+    .endif
     # frame (below BP)
     HANDLE     = -2
     CHARS      = -4
@@ -147,16 +156,16 @@ write_screen_image:
     lesw %cs:LINE_BUFFER, %di
     movzwl CHARS(%bp), %eax
     shll $3, %eax
-    movl %eax, %es:18(%di)       # biWidth
+    movl %eax, %es:BMP_WIDTH(%di)
     movzwl ROW(%bp), %ecx
-    movl %ecx, %es:22(%di)       # biHeight
+    movl %ecx, %es:BMP_HEIGHT(%di)
     shrl $1, %eax
     mull %ecx
-    movl %eax, %es:34(%di)       # biSizeImage
+    movl %eax, %es:BMP_IMAGE_SIZE(%di)
     addl $HEADER_SIZE, %eax
-    movl %eax, %es:2(%di)        # bfSize
+    movl %eax, %es:BMP_FILE_SIZE(%di)
 
-    addw $54, %di                # the colour table
+    addw $BMP_COLOUR_TABLE, %di  # the colour table
     xorw %cx, %cx
 2:  cli
     movw $0x3DA, %dx
@@ -186,9 +195,9 @@ write_screen_image:
     shlb $2, %al
     movb %al, %es:(%di)          # blue; the reserved byte is the template's 0
     sti
-    addw $4, %di
+    addw $BMP_COLOUR_ENTRY_SIZE, %di
     incw %cx
-    cmpb $16, %cl
+    cmpb $BMP_COLOURS, %cl
     jb 2b
 
     movw $HEADER_SIZE, %cx

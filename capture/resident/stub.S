@@ -9,11 +9,12 @@
 # 386 program: they keep every 32-bit register, DS, ES, FS, GS and the high
 # half of ESP as they found them.  The resident code changes only the high
 # byte of the option flags word.
+#include "shared_constants.h"
     .code16
-    .set SUSPEND, 0x0008                    # option flags word bits
-    .set CAPTURE_IN_CRITICAL_ERROR, 0x0100
-    .set CAPTURE_BUSY, 0x4000
-    .set CAPTURE_REQUEST, 0x8000
+    .set SUSPEND, OPT_SUSPEND               # option flags word bits
+    .set CAPTURE_IN_CRITICAL_ERROR, OPT_CAPTURE_IN_CRITICAL_ERROR
+    .set CAPTURE_BUSY, OPT_CAPTURE_BUSY
+    .set CAPTURE_REQUEST, OPT_CAPTURE_REQUEST
 
     .section .stub, "ax"
     .globl resident_start
@@ -81,25 +82,41 @@ capture_dispatcher:
 4:  andb $~((CAPTURE_BUSY | CAPTURE_REQUEST) >> 8), option_flags + 1
 9:  ret
 
-    .org 0x8E, 0
+# The data block: each field at its offset from capture/data_block.h (an
+# .org that would move backwards stops the assembly), the texts and sizes
+# from their C++ definitions.  The build check finds its end at BLOCK_END.
+    .org BLOCK_BASE, 0
     .globl resident_data_block
 resident_data_block:
-signature:          .ascii "Torvanelworks VSNAP Ver 0.6"
-                    .fill 3, 1, 0
-output_path:        .ascii "VSNAP00.BMP"
-                    .fill 80 - 11, 1, 0
+    .org BLOCK_SIGNATURE, 0
+signature:          .ascii SIGNATURE_TEXT
+    .org BLOCK_OUTPUT_PATH, 0
+output_path:        .ascii DEFAULT_OUTPUT_PATH
+    .org BLOCK_FILE_NUMBER, 0
 file_number:        .word 0
+    .org BLOCK_OPTION_FLAGS, 0
 option_flags:       .word 0
-line_buffer_size:   .word 1600
+    .org BLOCK_LINE_BUFFER_SIZE, 0
+line_buffer_size:   .word SCRATCH_BUFFER_SIZE
+    .org BLOCK_EMS_HANDLE, 0
 ems_handle:         .word 0
+    .org BLOCK_DIGIT_INDEX, 0
 digit_index:        .word 0
+    .org BLOCK_SAVED_INT28, 0
 saved_int28:        .word 0, 0
+    .org BLOCK_SAVED_INT08, 0
 saved_int08:        .word 0, 0
+    .org BLOCK_SAVED_INT05, 0
 saved_int05:        .word 0, 0
+    .org BLOCK_LINE_BUFFER, 0
 line_buffer:        .word scratch_buffer, 0     # segment set at start-up
+    .org BLOCK_PRIVATE_STACK, 0
 private_stack:      .word 0, 0
+    .org BLOCK_INDOS_FLAG_PTR, 0
 indos_flag_ptr:     .word 0, 0
+    .org BLOCK_CAPTURE_ENTRY_PTR, 0
 capture_entry_ptr:  .word capture_entry, 0     # segment set at start-up
+resident_data_block_end:                       # tools/check_image.py: at BLOCK_END
 
 # INT 08h: the previous handler first, then a capture when one is
 # requested and DOS is not busy.

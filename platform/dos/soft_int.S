@@ -3,6 +3,7 @@
 # All record fields are loaded, the interrupt is raised, and every field
 # but ds is stored back.  The caller's DS, ES, EBP and the callee-saved
 # 32-bit registers survive the call.
+#include "shared_constants.h"
     .code16gcc
     .text
 
@@ -17,15 +18,15 @@
     pushw %es
     movl 24(%esp), %ebx          # r, past 4 longs, 2 words and the return
     pushw %bx                    # keep r for the way back
-    movw 0(%bx), %ax
-    movw 4(%bx), %cx
-    movw 6(%bx), %dx
-    movw 8(%bx), %si
-    movw 10(%bx), %di
-    pushw 2(%bx)                 # bx
-    pushw 12(%bx)                # bp
-    pushw 14(%bx)                # ds
-    movw 16(%bx), %es
+    movw REGS_AX(%bx), %ax
+    movw REGS_CX(%bx), %cx
+    movw REGS_DX(%bx), %dx
+    movw REGS_SI(%bx), %si
+    movw REGS_DI(%bx), %di
+    pushw REGS_BX(%bx)
+    pushw REGS_BP(%bx)
+    pushw REGS_DS(%bx)
+    movw REGS_ES(%bx), %es
     popw %ds
     popw %bp
     popw %bx
@@ -35,18 +36,18 @@
     pushw %bp
     movw %sp, %bp
     movw 6(%bp), %bx             # r, addressed through SS
-    movw %ax, %ss:0(%bx)
-    movw %cx, %ss:4(%bx)
-    movw %dx, %ss:6(%bx)
-    movw %si, %ss:8(%bx)
-    movw %di, %ss:10(%bx)
-    movw %es, %ss:16(%bx)
+    movw %ax, %ss:REGS_AX(%bx)
+    movw %cx, %ss:REGS_CX(%bx)
+    movw %dx, %ss:REGS_DX(%bx)
+    movw %si, %ss:REGS_SI(%bx)
+    movw %di, %ss:REGS_DI(%bx)
+    movw %es, %ss:REGS_ES(%bx)
     popw %ax
-    movw %ax, %ss:12(%bx)        # bp
+    movw %ax, %ss:REGS_BP(%bx)
     popw %ax
-    movw %ax, %ss:2(%bx)         # bx
+    movw %ax, %ss:REGS_BX(%bx)
     popw %ax
-    movw %ax, %ss:18(%bx)        # flags
+    movw %ax, %ss:REGS_FLAGS(%bx)
     popw %bx
     popw %es
     popw %ds
