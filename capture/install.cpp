@@ -70,7 +70,7 @@ uint16_t fill_ems_page(uint16_t handle, const InstallSizes& sizes) {
 uint16_t install_resident() {
     if (prepare_output_path() != 0) return 1;
 
-    const InstallSizes sizes = install_sizes();
+    const InstallSizes sizes = install_sizes(layout::image_size(), layout::stub_size());
     const uint16_t cs = pc::code_seg();
     const uint16_t flags = pc::image_read16(block::option_flags);
     const pc::FarPtr name = pc::far_of(instance_name());

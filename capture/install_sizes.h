@@ -3,7 +3,6 @@
 #pragma once
 #include <stdint.h>
 
-#include "capture/image_layout.h"
 
 namespace vsnap {
 
@@ -26,11 +25,11 @@ struct InstallSizes {
     uint16_t ems_line_buffer;  // line_buffer_size in the expanded-memory page
 };
 
-inline InstallSizes install_sizes() {
-    uint16_t image = layout::image_size();
+// `image` and `stub` are the link's resident_end and stub_end.
+inline InstallSizes install_sizes(uint16_t image, uint16_t stub) {
     return InstallSizes{
         image,
-        layout::stub_size(),
+        stub,
         static_cast<uint16_t>((image + line_buffer_bytes + private_stack_bytes + 15) & ~15u),
         static_cast<uint16_t>(line_buffer_bytes + private_stack_bytes),
         static_cast<uint16_t>(ems_stack_top - private_stack_bytes - image),

@@ -5,9 +5,7 @@ namespace vsnap {
 
 // Makes the image's data block complete before anything reads it: the
 // segment halves of line_buffer and capture_entry_ptr name this code
-// segment.  The simulated PC has no code in its image, so there the whole
-// starting image (zero head, data block with its starting values) is laid
-// down as the EXE holds it.
+// segment.
 void prepare_program_image();
 
 }  // namespace vsnap

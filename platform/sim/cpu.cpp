@@ -27,35 +27,37 @@ void check(uc_err e, const char* what) {
     std::abort();
 }
 
-void hook_rom(uc_engine*, uint64_t address, uint32_t, void* cpu) { static_cast<Cpu*>(cpu)->on_rom(static_cast<uint32_t>(address)); }
-void hook_int(uc_engine*, uint32_t number, void* cpu) { static_cast<Cpu*>(cpu)->on_int(number); }
-uint32_t hook_in(uc_engine*, uint32_t port, int size, void* cpu) {
-    auto* c = static_cast<Cpu*>(cpu);
+Cpu* active(void* cpu) { return static_cast<Cpu*>(cpu); }
+
+void hook_rom(uc_engine*, uint64_t address, uint32_t, void* e) { active(e)->on_rom(static_cast<uint32_t>(address)); }
+void hook_int(uc_engine*, uint32_t number, void* e) { active(e)->on_int(number); }
+uint32_t hook_in(uc_engine*, uint32_t port, int size, void* e) {
+    auto* c = active(e);
     uint32_t v = 0;
     for (int i = 0; i < size; ++i) v |= uint32_t(c->on_in(static_cast<uint16_t>(port + i))) << (8 * i);
     return v;
 }
-void hook_out(uc_engine*, uint32_t port, int size, uint32_t value, void* cpu) {
-    auto* c = static_cast<Cpu*>(cpu);
+void hook_out(uc_engine*, uint32_t port, int size, uint32_t value, void* e) {
+    auto* c = active(e);
     for (int i = 0; i < size; ++i) c->on_out(static_cast<uint16_t>(port + i), static_cast<uint8_t>(value >> (8 * i)));
 }
-uint64_t hook_mmio_read(uc_engine*, uint64_t offset, unsigned size, void* cpu) {
-    auto* c = static_cast<Cpu*>(cpu);
+uint64_t hook_mmio_read(uc_engine*, uint64_t offset, unsigned size, void* e) {
+    auto* c = active(e);
     uint64_t v = 0;
     for (unsigned i = 0; i < size; ++i) v |= uint64_t(c->mmio_read(static_cast<uint32_t>(0xA0000 + offset + i))) << (8 * i);
     return v;
 }
-void hook_mmio_write(uc_engine*, uint64_t offset, unsigned size, uint64_t value, void* cpu) {
-    auto* c = static_cast<Cpu*>(cpu);
+void hook_mmio_write(uc_engine*, uint64_t offset, unsigned size, uint64_t value, void* e) {
+    auto* c = active(e);
     for (unsigned i = 0; i < size; ++i)
         c->mmio_write(static_cast<uint32_t>(0xA0000 + offset + i), static_cast<uint8_t>(value >> (8 * i)));
 }
-void hook_block(uc_engine*, uint64_t address, uint32_t, void* cpu) {
-    static_cast<Cpu*>(cpu)->on_block(static_cast<uint32_t>(address));
+void hook_block(uc_engine*, uint64_t address, uint32_t, void* e) { active(e)->on_block(static_cast<uint32_t>(address)); }
+void hook_write(uc_engine*, uc_mem_type, uint64_t address, int size, int64_t value, void* e) {
+    active(e)->on_ram_write(static_cast<uint32_t>(address), size, value);
 }
-void hook_write(uc_engine*, uc_mem_type, uint64_t address, int size, int64_t value, void* cpu) {
-    static_cast<Cpu*>(cpu)->on_ram_write(static_cast<uint32_t>(address), size, value);
-}
+
+
 
 }  // namespace
 
@@ -82,16 +84,19 @@ Cpu::Cpu(Machine& m) : m_(m) {
     check(uc_mem_map_ptr(uc_, 0, 0xA0000, UC_PROT_ALL, &m.memory[0]), "map low memory");
     check(uc_mmio_map(uc_, 0xA0000, 0x20000, hook_mmio_read, this, hook_mmio_write, this), "map video memory");
     check(uc_mem_map_ptr(uc_, 0xC0000, 0x50000, UC_PROT_ALL, &m.memory[0xC0000]), "map high memory");
-    uc_hook h;
-    check(uc_hook_add(uc_, &h, UC_HOOK_CODE, reinterpret_cast<void*>(hook_rom), this, rom_linear(rom_vector_base),
-                      rom_linear(rom_vector_base + 0xFF)),
-          "ROM hook");
-    check(uc_hook_add(uc_, &h, UC_HOOK_INTR, reinterpret_cast<void*>(hook_int), this, 1, 0), "INT hook");
-    check(uc_hook_add(uc_, &h, UC_HOOK_INSN, reinterpret_cast<void*>(hook_in), this, 1, 0, UC_X86_INS_IN), "IN hook");
-    check(uc_hook_add(uc_, &h, UC_HOOK_INSN, reinterpret_cast<void*>(hook_out), this, 1, 0, UC_X86_INS_OUT), "OUT hook");
-    check(uc_hook_add(uc_, &h, UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(hook_write), this, 0, 0x10FFFF), "write hook");
+    auto add = [&](int type, void* callback, uint64_t begin, uint64_t end, int instruction = 0) {
+        uc_hook h;
+        check(instruction ? uc_hook_add(uc_, &h, type, callback, this, begin, end, instruction)
+                          : uc_hook_add(uc_, &h, type, callback, this, begin, end),
+              "hook");
+    };
+    add(UC_HOOK_CODE, reinterpret_cast<void*>(hook_rom), rom_linear(rom_vector_base), rom_linear(rom_vector_base + 0xFF));
+    add(UC_HOOK_INTR, reinterpret_cast<void*>(hook_int), 1, 0);
+    add(UC_HOOK_INSN, reinterpret_cast<void*>(hook_in), 1, 0, UC_X86_INS_IN);
+    add(UC_HOOK_INSN, reinterpret_cast<void*>(hook_out), 1, 0, UC_X86_INS_OUT);
+    add(UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(hook_write), 0, 0x10FFFF);
+    add(UC_HOOK_BLOCK, reinterpret_cast<void*>(hook_block), 1, 0);
     next_tick_ = steps_per_tick;
-    check(uc_hook_add(uc_, &h, UC_HOOK_BLOCK, reinterpret_cast<void*>(hook_block), this, 1, 0), "block hook");
 }
 
 Cpu::~Cpu() { uc_close(uc_); }
@@ -353,6 +358,22 @@ void Cpu::far_call(uint16_t seg, uint16_t off, CpuRegs& r) {
     set_reg(UC_X86_REG_EIP, off);
     run_slices(100000000, rom_linear(rom_return_off), {});
     r = regs();
+}
+
+uint32_t Cpu::near_call(uint16_t off, std::initializer_list<uint32_t> args, CpuRegs& r, uint16_t return_off) {
+    r.eip = off;
+    set_regs(r);
+    auto push32 = [&](uint32_t v) {
+        push16(static_cast<uint16_t>(v >> 16));
+        push16(static_cast<uint16_t>(v));
+    };
+    for (auto it = args.end(); it != args.begin();) push32(*--it);
+    push32(return_off);
+    run_slices(100000000, linear(r.cs, return_off), {});
+    r = regs();
+    // The caller takes its arguments off again.
+    r.esp += 4 * static_cast<uint32_t>(args.size());
+    return r.eax;
 }
 
 }  // namespace sim

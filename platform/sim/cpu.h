@@ -16,7 +16,9 @@
 
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/pc.h"
 
@@ -85,6 +87,11 @@ public:
     // A far call of seg:off with `r`, returning when the routine does a
     // far return; for tests that call one routine of a loaded image.
     void far_call(uint16_t seg, uint16_t off, CpuRegs& r);
+    // A near call of r.cs:off as GCC's 16-bit code makes one (CALLL: a
+    // 32-bit return address, the arguments on the stack as 32-bit words),
+    // returning EAX; the return address is r.cs:return_off, where the
+    // core stops.
+    uint32_t near_call(uint16_t off, std::initializer_list<uint32_t> args, CpuRegs& r, uint16_t return_off = 0xFFF0);
 
     // Internal: the core's hooks.
     void on_rom(uint32_t address);

@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 #include "platform/sim/dos.h"
-#include "platform/sim/host_handlers.h"
+#include "platform/sim/cpu.h"
 
 namespace sim {
 
@@ -111,7 +111,7 @@ bool DosFiles::critical_error(char drive, pc::Regs& r) {
     pc::Regs e{};
     e.ax = static_cast<uint16_t>(0x39 << 8 | (drive - 'A'));  // disk, write, fail/retry/ignore allowed
     e.di = 0x0002;                                            // drive not ready
-    if (!call_vector(0x24, e)) {
+    if (!machine().cpu().call_vector(0x24, e)) {
         user_asked = true;
         e.ax = static_cast<uint16_t>((e.ax & 0xFF00) | 3);
     }

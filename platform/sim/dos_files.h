@@ -6,8 +6,8 @@
 //   - no free handle (error 4), by lowering `free_handles`;
 //   - a full disk: writes beyond `free_bytes` are short, without an error;
 //   - a critical error on a drive in `failing_drives`: DOS raises INT 24h
-//     through the vector in simulated memory.  A host stand-in registered
-//     there (platform/sim/host_handlers.h) gives the answer; with none,
+//     through the vector in simulated memory: the handler it names runs on
+//     the core and gives the answer; while the vector is still the ROM's,
 //     DOS asks the user (`user_asked`) and the answer is fail.  Any answer
 //     ends the call with error 53h ("fail on INT 24h").
 // Handles 1 and 2 (standard output) stay with the DOS device.

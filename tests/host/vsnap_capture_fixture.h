@@ -1,9 +1,13 @@
 // A simulated PC for capture tests: DOS with drive C: on a fresh host
-// folder, the VGA, the BIOS timer and speaker, and VSNAP's program image
-// laid out as a run of the program has it.
+// folder, the VGA, the BIOS timer and speaker, and VSNAP.EXE's own image
+// loaded as DOS loads it, its data block completed as the program's
+// start-up completes it.  The resident routines are called on the core.
 #pragma once
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -11,12 +15,12 @@
 #include <gtest/gtest.h>
 
 #include "capture/data_block.h"
-#include "capture/program_image.h"
 #include "platform/pc.h"
 #include "platform/sim/bios.h"
 #include "platform/sim/dos.h"
 #include "platform/sim/dos_files.h"
 #include "platform/sim/vga.h"
+#include "tests/host/vsnap_pc.h"
 
 namespace vsnap_test {
 
@@ -31,8 +35,14 @@ public:
                  ("vsnap-capture-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
         std::filesystem::create_directories(folder);
         files.drives['C'] = folder.string();
-        sim::load_program({});
-        vsnap::prepare_program_image();
+        sim::ProgramSetup setup;
+        setup.paragraphs = 0x1000;
+        sim::load_program(setup);
+        sim::start_exe(vsnap_exe());
+        cs = static_cast<uint16_t>(sim::machine().psp + 0x10);
+        // What the start-up puts into the image: the segment halves.
+        sim::machine().write16(cs, vsnap::block::line_buffer + 2, cs);
+        sim::machine().write16(cs, vsnap::block::capture_entry_ptr + 2, cs);
     }
     ~CaptureMachine() override { std::filesystem::remove_all(folder); }
 
@@ -41,13 +51,35 @@ public:
         return n;
     }
 
-    void set_output_path(const std::string& text) {
-        for (size_t i = 0; i <= text.size(); ++i)
-            pc::image_write8(static_cast<uint16_t>(vsnap::block::output_path + i), static_cast<uint8_t>(text.c_str()[i]));
+    // A near call of a routine of the image, on the program's own stack
+    // with DS = ES = SS = CS as the foreground and the capture entry have it.
+    uint32_t call(const std::string& routine, std::initializer_list<uint32_t> args = {}) {
+        sim::CpuRegs r;
+        r.cs = r.ds = r.es = r.ss = cs;
+        r.esp = symbol("__stack_top");
+        r.eflags = 0x0202;
+        return sim::machine().cpu().near_call(symbol(routine), args, r);
     }
-    std::string output_path() { return sim::machine().read_text(pc::code_seg(), vsnap::block::output_path); }
-    int16_t file_number() { return static_cast<int16_t>(pc::image_read16(vsnap::block::file_number)); }
-    void set_file_number(int16_t n) { pc::image_write16(vsnap::block::file_number, static_cast<uint16_t>(n)); }
+    // The far entry of a capture, as the dispatcher calls it: on a stack
+    // of its own (here the program's), interrupts on.
+    void capture_entry() {
+        sim::CpuRegs r;
+        r.cs = r.ds = r.es = r.ss = cs;
+        r.esp = symbol("__stack_top");
+        r.eflags = 0x0202;
+        sim::machine().cpu().far_call(cs, symbol("capture_entry"), r);
+    }
+    uint16_t run_capture_job() { return static_cast<uint16_t>(call("run_capture_job")); }
+
+    uint8_t image8(uint16_t off) { return sim::machine().read8(cs, off); }
+    uint16_t image16(uint16_t off) { return sim::machine().read16(cs, off); }
+    void set_image16(uint16_t off, uint16_t v) { sim::machine().write16(cs, off, v); }
+    void set_output_path(const std::string& text) {
+        sim::machine().write_bytes(cs, vsnap::block::output_path, text.c_str(), text.size() + 1);
+    }
+    std::string output_path() { return sim::machine().read_text(cs, vsnap::block::output_path); }
+    int16_t file_number() { return static_cast<int16_t>(image16(vsnap::block::file_number)); }
+    void set_file_number(int16_t n) { set_image16(vsnap::block::file_number, static_cast<uint16_t>(n)); }
 
     bool exists(const std::string& name) { return std::filesystem::exists(folder / name); }
     std::vector<uint8_t> file(const std::string& name) {
@@ -67,6 +99,7 @@ public:
     sim::Bios& bios;
     sim::DosFiles& files;
     std::filesystem::path folder;
+    uint16_t cs = 0;
 };
 
 }  // namespace vsnap_test

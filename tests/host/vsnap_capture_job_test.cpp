@@ -1,13 +1,8 @@
 // The capture job, its entry under INT 24h, the output path, the file
-// numbers, the sounds, and option /P from the command line.
+// numbers, the sounds, and option /P from the command line: VSNAP.EXE's
+// own routines on the core.
 #include <unistd.h>
 
-#include "capture/capture_command.h"
-#include "capture/resident/capture_entry.h"
-#include "capture/resident/capture_job.h"
-#include "capture/resident/sounds.h"
-#include "platform/console.h"
-#include "platform/program.h"
 #include "tests/host/vsnap_capture_fixture.h"
 
 namespace {
@@ -20,15 +15,22 @@ struct Job : CaptureMachine {
         set_output_path(directory);
         printed();
         sim::machine().console.clear();
-        ASSERT_EQ(vsnap::prepare_output_path(), 0);
+        ASSERT_EQ(prepare_output_path(), 0u);
     }
+    uint32_t prepare_output_path() { return call("_ZN5vsnap19prepare_output_pathEv") & 0xFFFF; }
     std::string printed() {
-        pc::console_flush();
+        call("_ZN2pc13console_flushEv");
         return sim::machine().console;
     }
-    std::vector<sim::Bios::Tone> tones_of(void (*pattern)()) {
+    // The tones of one of the sound routines, called with interrupts off
+    // (they enable interrupts themselves).
+    std::vector<sim::Bios::Tone> tones_of(const char* routine) {
         bios.speaker_log.clear();
-        pattern();
+        sim::CpuRegs r;
+        r.cs = r.ds = r.es = r.ss = cs;
+        r.esp = vsnap_test::symbol("__stack_top");
+        r.eflags = 0x0002;
+        sim::machine().cpu().near_call(vsnap_test::symbol(routine), {}, r);
         return bios.tones();
     }
 };
@@ -49,14 +51,11 @@ TEST_F(Job, SoundPatternsAgainstTheTicks) {
     for (uint32_t phase : {0u, 1u}) {
         bios.set_tick_count(1000 + phase);
         bios.port61 = 0x30;
-        uint32_t start = bios.tick_count();
-        sim::machine().interrupts_enabled = false;   // both patterns enable interrupts themselves
-        std::vector<sim::Bios::Tone> t = tones_of(vsnap::beep_success);
+        std::vector<sim::Bios::Tone> t = tones_of("_ZN5vsnap12beep_successEv");
         EXPECT_TRUE(is_success_pattern(t)) << phase;
         EXPECT_EQ(bios.port61, 0x30);                 // the other bits kept
-        sim::machine().interrupts_enabled = false;
-        start = bios.tick_count();
-        t = tones_of(vsnap::beep_failure);
+        uint32_t start = bios.tick_count();
+        t = tones_of("_ZN5vsnap12beep_failureEv");
         EXPECT_TRUE(is_failure_pattern(t)) << phase;
         ASSERT_FALSE(t.empty());
         EXPECT_LE(t[0].start - start, 2u);
@@ -68,7 +67,7 @@ TEST_F(Job, SoundPatternsAgainstTheTicks) {
 TEST_F(Job, PathPreparationAndItsLengthLimit) {
     prepare("C:\\");
     EXPECT_EQ(output_path(), "C:\\VSNAP00.BMP");
-    EXPECT_EQ(pc::image_read16(vsnap::block::digit_index), 8);
+    EXPECT_EQ(image16(vsnap::block::digit_index), 8);
     EXPECT_EQ(printed(), "* ファイル出力パス： C:\\VSNAP00.BMP \r\n");
 
     std::string dir68 = "C:\\" + std::string(64, 'A') + "\\";
@@ -80,7 +79,7 @@ TEST_F(Job, PathPreparationAndItsLengthLimit) {
     set_output_path(dir69);
     printed();
     sim::machine().console.clear();
-    EXPECT_EQ(vsnap::prepare_output_path(), 1);
+    EXPECT_EQ(prepare_output_path(), 1u);
     EXPECT_EQ(output_path(), dir69);
     EXPECT_EQ(printed(), "\a* 書き込みファイルのパス名が長すぎます。\r\n");
 }
@@ -148,7 +147,7 @@ TEST_F(Job, EntryAnswersCriticalErrorsWithFailAndPutsTheVectorBack) {
     sim::machine().write16(0, 0x92, 0x5678);
     prepare("C:\\");
     files.failing_drives.insert('C');
-    vsnap::capture_entry();
+    capture_entry();
     EXPECT_EQ(files.critical_answers, std::vector<uint8_t>{3});
     EXPECT_FALSE(files.user_asked);
     EXPECT_EQ(file_number(), 1);
@@ -158,7 +157,7 @@ TEST_F(Job, EntryAnswersCriticalErrorsWithFailAndPutsTheVectorBack) {
     EXPECT_EQ(sim::machine().read16(0, 0x92), 0x5678);
 
     files.failing_drives.clear();
-    vsnap::capture_entry();
+    capture_entry();
     EXPECT_TRUE(exists("VSNAP01.BMP"));
 }
 
@@ -166,16 +165,14 @@ TEST_F(Job, EntryAnswersCriticalErrorsWithFailAndPutsTheVectorBack) {
 TEST_F(Job, OptionPCapturesFromTheCommandLine) {
     dos.current_directory = "";
     vga.set_vertical_display_end(3);
-    sim::load_program({"VSNAP", "/P /N7"});
-    sim::RunResult r = sim::run_program();
+    sim::RunResult r = vsnap_test::run_vsnap("/P /N7");
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.output.find("* ファイル出力パス： C:\\VSNAP07.BMP \r\n* 画面をキャプチャしました。\r\n\r\n"), std::string::npos) << r.output;
     EXPECT_TRUE(exists("VSNAP07.BMP"));
 
     // No handler of its own: DOS asks the user, and the capture fails.
     files.failing_drives.insert('C');
-    sim::load_program({"VSNAP", "/P"});
-    r = sim::run_program();
+    r = vsnap_test::run_vsnap("/P");
     EXPECT_EQ(r.code, 0);
     EXPECT_TRUE(files.user_asked);
     EXPECT_NE(r.output.find("* ファイル出力パス： C:\\VSNAP00.BMP \r\n* 画面のキャプチャに失敗しました。\r\n"), std::string::npos) << r.output;

@@ -1,10 +1,8 @@
 // The screen reader on the simulated VGA: header, geometry, palette, rows,
-// and the adapter state it leaves.
+// and the adapter state it leaves.  VSNAP.EXE's own reader runs on the
+// core.
 #include <unistd.h>
 
-#include "capture/resident/file_calls.h"
-#include "capture/resident/header_template.h"
-#include "capture/resident/screen_reader.h"
 #include "tests/host/vsnap_capture_fixture.h"
 
 namespace {
@@ -16,11 +14,22 @@ struct Reader : CaptureMachine {
     uint16_t capture() {
         const char name[] = "C:\\SHOT.BMP";
         sim::machine().write_bytes(0x0050, 0, name, sizeof name);
-        uint16_t handle = vsnap::create_file({0, 0x0050});
-        EXPECT_NE(handle, 0);
-        uint16_t result = write_screen_image(handle);
-        vsnap::close_file(handle);
+        pc::Regs r{};
+        r.ax = 0x3C00;
+        r.ds = 0x0050;
+        pc::int21(r);
+        EXPECT_FALSE(r.flags & pc::flag_carry);
+        uint16_t handle = r.ax;
+        uint16_t result = static_cast<uint16_t>(call("write_screen_image", {handle}));
+        r.ax = 0x3E00;
+        r.bx = handle;
+        pc::int21(r);
         return result;
+    }
+    // The header template as the image holds it.
+    std::vector<uint8_t> header_template() {
+        uint16_t at = vsnap_test::symbol("capture_header_template");
+        return std::vector<uint8_t>(&sim::machine().at(cs, at), &sim::machine().at(cs, at) + 118);
     }
     uint32_t le32(const std::vector<uint8_t>& d, size_t at) {
         return d[at] | d[at + 1] << 8 | d[at + 2] << 16 | uint32_t(d[at + 3]) << 24;
@@ -32,14 +41,15 @@ struct Reader : CaptureMachine {
         return (x & 1) ? (b & 15) : (b >> 4);
     }
     void use_buffer(uint16_t seg, uint16_t off, uint16_t size) {
-        pc::image_write16(vsnap::block::line_buffer, off);
-        pc::image_write16(vsnap::block::line_buffer + 2, seg);
-        pc::image_write16(vsnap::block::line_buffer_size, size);
+        set_image16(vsnap::block::line_buffer, off);
+        set_image16(vsnap::block::line_buffer + 2, seg);
+        set_image16(vsnap::block::line_buffer_size, size);
     }
 };
 
-TEST(CaptureHeaderTemplate, HoldsTheTemplateValues) {
-    const uint8_t* t = reinterpret_cast<const uint8_t*>(&capture_header_template);
+TEST_F(Reader, HeaderTemplateHoldsTheTemplateValues) {
+    std::vector<uint8_t> image_template = header_template();
+    const uint8_t* t = image_template.data();
     const uint8_t start[54] = {0x42, 0x4D, 0, 0, 0, 0, 0, 0, 0, 0, 0x76, 0, 0, 0, 0x28, 0, 0, 0, 0x80, 0x02, 0, 0, 0xE0,
                                0x01, 0, 0, 0x01, 0, 0x04, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0,
                                0, 0x10, 0, 0, 0, 0x10, 0, 0, 0};
@@ -60,7 +70,7 @@ TEST_F(Reader, HeaderAndLengthForEachMode) {
         EXPECT_EQ(le32(d, 22), c.height);
         EXPECT_EQ(le32(d, 34), c.image);
         // Everything else outside the colour table is the template's.
-        const uint8_t* t = reinterpret_cast<const uint8_t*>(&capture_header_template);
+        std::vector<uint8_t> t = header_template();
         for (size_t i : {0, 1, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 26, 27, 28, 29, 30, 31, 32, 33})
             EXPECT_EQ(d[i], t[i]) << i;
         for (size_t i = 38; i < 54; ++i) EXPECT_EQ(d[i], t[i]) << i;
@@ -71,22 +81,6 @@ TEST_F(Reader, HeaderAndLengthForEachMode) {
     const uint8_t start[26] = {0x42, 0x4D, 0x76, 0x58, 0x02, 0, 0, 0, 0, 0, 0x76, 0, 0, 0, 0x28, 0, 0, 0, 0x80, 0x02, 0, 0, 0xE0, 0x01, 0, 0};
     std::vector<uint8_t> d = file("SHOT.BMP");
     EXPECT_EQ(std::vector<uint8_t>(d.begin(), d.begin() + 26), std::vector<uint8_t>(start, start + 26));
-}
-
-TEST(PlanesToPixels, PlaneThreeIsTheTopBitAndLeftPixelsTheHighNibble) {
-    struct Case { uint8_t b0, b1, b2, b3; uint8_t out[4]; };
-    const Case cases[] = {
-        {0x80, 0x00, 0x80, 0x00, {0x50, 0x00, 0x00, 0x00}},   // pixel 0 colour 5
-        {0x80, 0x00, 0xC0, 0x40, {0x5C, 0x00, 0x00, 0x00}},   // colours 5 and 12
-        {0x01, 0x01, 0x01, 0x01, {0x00, 0x00, 0x00, 0x0F}},   // pixel 7 colour 15
-        {0xAA, 0xCC, 0xF0, 0x00, {0x76, 0x54, 0x32, 0x10}},
-        {0xFF, 0xFF, 0xFF, 0xFF, {0xFF, 0xFF, 0xFF, 0xFF}},
-    };
-    sim::reset();
-    for (const Case& c : cases) {
-        vsnap::planes_to_pixels(c.b0, c.b1, c.b2, c.b3, {0x100, 0x2000});
-        for (int j = 0; j < 4; ++j) EXPECT_EQ(sim::machine().read8(0x2000, static_cast<uint16_t>(0x100 + j)), c.out[j]) << j;
-    }
 }
 
 TEST_F(Reader, EveryPixelOfTheScreenWithSplitAndStartAddress) {

@@ -1,6 +1,8 @@
-// Later runs of VSNAP against an installed copy on the simulated PC: the
-// copy is found in DOS's block chain in each of the forms installation
-// leaves, and /A, /S, /K, /N, /F and /R read and change it from outside.
+// Later runs of VSNAP against an installed copy on the simulated PC, on
+// VSNAP.EXE's own bytes: the copy (the image's own bytes, laid down with
+// the data block as installation leaves it) is found in DOS's block chain
+// in each of the forms installation leaves, and /A, /S, /K, /N, /F and /R
+// read and change it from outside while its handlers take the ticks.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +13,8 @@
 #include "platform/sim/dos.h"
 #include "platform/sim/dos_memory.h"
 #include "platform/sim/ems.h"
+#include "capture/install_sizes.h"
+#include "tests/host/vsnap_pc.h"
 
 namespace {
 
@@ -33,8 +37,17 @@ std::string path_and_number(const std::string& path, const std::string& number) 
 }
 
 constexpr uint16_t vector_05 = 0x05 * 4, vector_08 = 0x08 * 4, vector_28 = 0x28 * 4;
-constexpr uint16_t handler_05 = 0x018D, handler_08 = 0x0122, handler_28 = 0x015D;
-constexpr uint32_t original_05 = 0xF000FF54, original_08 = 0xF000FEA5, original_28 = 0x00700800;
+// The vectors as the machine's BIOS and DOS leave them.
+const uint32_t original_05 = uint32_t(sim::rom_seg) << 16 | sim::rom_entry(0x05);
+const uint32_t original_08 = uint32_t(sim::rom_seg) << 16 | sim::rom_entry(0x08);
+const uint32_t original_28 = uint32_t(sim::rom_seg) << 16 | sim::rom_entry(0x28);
+
+const vsnap_test::ImageLayout& layout() {
+    static const vsnap_test::ImageLayout l;
+    return l;
+}
+InstallSizes sizes() { return install_sizes(layout().image, layout().stub); }
+uint16_t paragraphs(uint16_t bytes) { return static_cast<uint16_t>((bytes + 15) / 16); }
 
 // The forms in which installation leaves a copy.
 enum class Form {
@@ -110,19 +123,21 @@ struct Control : ::testing::Test {
     }
     uint32_t vector(uint16_t entry) { return uint32_t(m().read16(0, static_cast<uint16_t>(entry + 2))) << 16 | m().read16(0, entry); }
 
-    // A data block at seg as installation leaves it.
-    void write_block(uint16_t seg, const std::string& path, int16_t number, uint16_t flags, uint16_t handle,
-                     uint16_t buffer_seg) {
+    // `bytes` of VSNAP's image at seg, its data block as installation
+    // leaves it.
+    void write_block(uint16_t seg, uint16_t bytes, const std::string& path, int16_t number, uint16_t flags,
+                     uint16_t handle, uint16_t buffer_seg) {
         sim::Machine& mm = m();
-        std::memset(&mm.at(seg, 0), 0, block::end);
-        mm.write_bytes(seg, block::signature, signature_text, sizeof signature_text - 1);
+        const std::vector<uint8_t>& exe = vsnap_test::vsnap_exe();
+        size_t module = size_t(exe[8] | exe[9] << 8) * 16;
+        mm.write_bytes(seg, 0, &exe[module], bytes);
         mm.write_bytes(seg, block::output_path, path.c_str(), path.size() + 1);
         mm.write16(seg, block::digit_index, static_cast<uint16_t>(path.size() - 6));
         mm.write16(seg, block::file_number, static_cast<uint16_t>(number));
         mm.write16(seg, block::option_flags, flags);
         mm.write16(seg, block::ems_handle, handle);
-        mm.write16(seg, block::line_buffer_size, 1600);
-        mm.write16(seg, block::line_buffer, buffer_seg == seg ? 0x0816 : 0);
+        mm.write16(seg, block::line_buffer_size, line_buffer_bytes);
+        mm.write16(seg, block::line_buffer, buffer_seg == seg ? layout().image : 0);
         mm.write16(seg, block::line_buffer + 2, buffer_seg);
         mm.write16(seg, block::saved_int05, static_cast<uint16_t>(original_05));
         mm.write16(seg, block::saved_int05 + 2, static_cast<uint16_t>(original_05 >> 16));
@@ -147,17 +162,18 @@ struct Control : ::testing::Test {
             c.segment = static_cast<uint16_t>(psp + 0x10);
         };
         const std::string path = "C:\\VSNAP03.BMP";
+        const InstallSizes z = sizes();
         switch (form) {
-        case Form::own_upper_block: own_block(0xD101, 246); break;
-        case Form::own_low_block: own_block(0x0900, 246); break;
-        case Form::program_block: program_block(0x0C00, 262); break;
+        case Form::own_upper_block: own_block(0xD101, paragraphs(z.whole_block)); break;
+        case Form::own_low_block: own_block(0x0900, paragraphs(z.whole_block)); break;
+        case Form::program_block: program_block(0x0C00, resident_paragraphs(z.whole_block)); break;
         case Form::program_block_buffer:
-            program_block(0x0C00, 146);
-            memory->carve(0xD101, 116, 0xD101, name);
+            program_block(0x0C00, resident_paragraphs(z.image));
+            memory->carve(0xD101, paragraphs(z.buffer_block), 0xD101, name);
             c.buffer_block = 0xD101;
             break;
-        case Form::ems_stub_upper_block: own_block(0xD101, 29); break;
-        case Form::ems_stub_program_block: program_block(0x0C00, 45); break;
+        case Form::ems_stub_upper_block: own_block(0xD101, paragraphs(z.stub)); break;
+        case Form::ems_stub_program_block: program_block(0x0C00, resident_paragraphs(z.stub)); break;
         }
         bool in_program_block = c.block != c.segment;
         uint16_t flags = in_program_block ? opt::keep_in_place : 0;
@@ -165,16 +181,16 @@ struct Control : ::testing::Test {
             c.handle = ems->allocate_for_test(1, name);
             // The stub's block is as the installing run left it; the one in
             // the page is what the captures use and advance.
-            write_block(c.segment, "C:\\VSNAP00.BMP", 0, flags, c.handle, sim::ems_frame_seg);
+            write_block(c.segment, z.stub, "C:\\VSNAP00.BMP", 0, flags, c.handle, sim::ems_frame_seg);
             ems->map_for_test(0, c.handle, 0);
-            write_block(sim::ems_frame_seg, path, 4, 0, 0, sim::ems_frame_seg);
+            write_block(sim::ems_frame_seg, z.image, path, 4, 0, 0, sim::ems_frame_seg);
             ems->map_for_test(0, caller_handle, 0);
         } else {
-            write_block(c.segment, path, 4, flags, 0, c.buffer_block ? c.buffer_block : c.segment);
+            write_block(c.segment, z.image, path, 4, flags, 0, c.buffer_block ? c.buffer_block : c.segment);
         }
-        set_vector(vector_05, uint32_t(c.segment) << 16 | handler_05);
-        set_vector(vector_08, uint32_t(c.segment) << 16 | handler_08);
-        set_vector(vector_28, uint32_t(c.segment) << 16 | handler_28);
+        set_vector(vector_05, uint32_t(c.segment) << 16 | layout().print_screen);
+        set_vector(vector_08, uint32_t(c.segment) << 16 | layout().timer_tick);
+        set_vector(vector_28, uint32_t(c.segment) << 16 | layout().dos_idle);
         return c;
     }
 
@@ -183,8 +199,8 @@ struct Control : ::testing::Test {
         setup.tail = tail;
         setup.file_name = file_name;
         setup.paragraphs = 0x1000;
-        EXPECT_TRUE(memory->load_next_program(setup));
-        return sim::run_program();
+        sim::load_exe_next(vsnap_test::vsnap_exe(), setup);
+        return sim::run_exe();
     }
 
     // The data block whose settings the copy's captures use.
@@ -233,10 +249,10 @@ TEST_F(Control, CopyInTheLastBlockOfTheChainIsFound) {
     // The copy took the whole upper region, so its block is the "Z" one.
     uint16_t seg = 0xD001;
     memory->carve(seg, static_cast<uint16_t>(0xE000 - seg), seg, "VSNAP   ");
-    write_block(seg, "C:\\VSNAP03.BMP", 4, 0, 0, seg);
-    set_vector(vector_05, uint32_t(seg) << 16 | handler_05);
-    set_vector(vector_08, uint32_t(seg) << 16 | handler_08);
-    set_vector(vector_28, uint32_t(seg) << 16 | handler_28);
+    write_block(seg, layout().image, "C:\\VSNAP03.BMP", 4, 0, 0, seg);
+    set_vector(vector_05, uint32_t(seg) << 16 | layout().print_screen);
+    set_vector(vector_08, uint32_t(seg) << 16 | layout().timer_tick);
+    set_vector(vector_28, uint32_t(seg) << 16 | layout().dos_idle);
     EXPECT_EQ(run("/A").output, banner + active + path_and_number("C:\\VSNAP03.BMP", "04") + removable);
 }
 
@@ -272,8 +288,9 @@ TEST_F(Control, SuspendAndResumeChangeOnlyTheSuspendedBit) {
     Copy c = plant(Form::own_upper_block);
     uint16_t flags_at = static_cast<uint16_t>(block::option_flags);
     uint32_t high_byte = sim::linear(c.segment, static_cast<uint16_t>(flags_at + 1));
-    // The copy's own bits in the high byte must survive.
-    m().write16(c.segment, flags_at, static_cast<uint16_t>(opt::capture_request | opt::capture_in_critical_error));
+    // The copy's own bits in the high byte must survive (busy: as if a
+    // capture ran, so that its handlers start none).
+    m().write16(c.segment, flags_at, static_cast<uint16_t>(opt::capture_busy | opt::capture_in_critical_error));
     bool high_byte_written = false;
     m().on_store = [&](uint32_t a, uint8_t) { high_byte_written |= a == high_byte; };
 
@@ -296,7 +313,7 @@ TEST_F(Control, SuspendAndResumeChangeOnlyTheSuspendedBit) {
         EXPECT_EQ(r.output, banner + s.message + s.state + path_and_number("C:\\VSNAP03.BMP", "04") + removable);
         uint16_t flags = m().read16(c.segment, flags_at);
         EXPECT_EQ((flags & opt::suspend) != 0, s.suspended_after);
-        EXPECT_EQ(flags & ~opt::suspend, opt::capture_request | opt::capture_in_critical_error);
+        EXPECT_EQ(flags & ~opt::suspend, opt::capture_busy | opt::capture_in_critical_error);
     }
     EXPECT_FALSE(high_byte_written);
 }
@@ -387,7 +404,12 @@ TEST_F(Control, HookAfterTheCopyRefusesRemoval) {
         SCOPED_TRACE(entry);
         SetUp();
         plant(Form::own_upper_block);
-        // Another resident program hooks one vector after the copy.
+        // Another resident program hooks one vector after the copy: its
+        // handler at 3000:0010 goes on to the copy's.
+        uint32_t previous = vector(entry);
+        const uint8_t jump[] = {0xEA, static_cast<uint8_t>(previous), static_cast<uint8_t>(previous >> 8),
+                                 static_cast<uint8_t>(previous >> 16), static_cast<uint8_t>(previous >> 24)};
+        m().write_bytes(0x3000, 0x0010, jump, sizeof jump);
         set_vector(entry, 0x30000010);
         uint32_t v05 = vector(vector_05), v08 = vector(vector_08), v28 = vector(vector_28);
         std::vector<sim::Block> chain = memory->blocks();
@@ -408,7 +430,7 @@ TEST_F(Control, HookAfterTheCopyRefusesRemoval) {
     // The offset halves are not compared: the copy's own segment passes.
     SetUp();
     Copy c = plant(Form::own_upper_block);
-    set_vector(vector_08, uint32_t(c.segment) << 16 | 0x1234);
+    set_vector(vector_28, uint32_t(c.segment) << 16 | 0x1234);   // never raised here
     EXPECT_EQ(run("/A").output, banner + active + path_and_number("C:\\VSNAP03.BMP", "04") + removable);
 }
 

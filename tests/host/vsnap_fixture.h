@@ -1,8 +1,9 @@
-// Runs VSNAP on the simulated PC.
+// Runs VSNAP.EXE's own bytes on the simulated PC.
 #pragma once
 #include <string>
 
 #include "platform/sim/dos.h"
+#include "tests/host/vsnap_pc.h"
 
 namespace vsnap_test {
 
@@ -13,11 +14,7 @@ public:
     sim::Dos& dos() { return dos_; }
     sim::Machine& machine() { return sim::machine(); }
 
-    sim::RunResult run(const std::string& tail, sim::ProgramSetup setup = {}) {
-        setup.tail = tail;
-        sim::load_program(setup);
-        return sim::run_program();
-    }
+    sim::RunResult run(const std::string& tail, sim::ProgramSetup setup = {}) { return run_vsnap(tail, setup); }
 
 private:
     sim::Dos& dos_;

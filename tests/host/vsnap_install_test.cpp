@@ -1,6 +1,7 @@
-// Installation on the simulated PC: every placement with what stays in
-// memory, the installed copy's data block, the messages and exit codes;
-// the EMS and memory-block routines where they decide something.
+// Installation on the simulated PC, VSNAP.EXE's own bytes on the core:
+// every placement with what stays in memory, the installed copy's data
+// block, the messages and exit codes; the EMS and memory-block routines
+// where they decide something.  Sizes and offsets follow the link.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,6 +11,7 @@
 #include "capture/install_sizes.h"
 #include "platform/sim/dos_memory.h"
 #include "platform/sim/ems.h"
+#include "tests/host/vsnap_pc.h"
 
 namespace {
 
@@ -20,9 +22,17 @@ const std::string upper_line = "* 実行部をＵＭＢに移動して常駐し�
 const std::string moved_line = "* 実行部を移動して常駐します。\r\n";
 const std::string conventional_line = "* コンベンショナルメモリに常駐します。\r\n";
 
-constexpr uint16_t old05_seg = 0xF000, old05_off = 0xFF54;
-constexpr uint16_t old08_seg = 0xF000, old08_off = 0xFEA5;
-constexpr uint16_t old28_seg = 0x0070, old28_off = 0x0123;
+// The vectors as the BIOS and DOS of the machine leave them.
+const uint16_t old05_seg = sim::rom_seg, old05_off = sim::rom_entry(0x05);
+const uint16_t old08_seg = sim::rom_seg, old08_off = sim::rom_entry(0x08);
+const uint16_t old28_seg = sim::rom_seg, old28_off = sim::rom_entry(0x28);
+
+const vsnap_test::ImageLayout& layout() {
+    static const vsnap_test::ImageLayout l;
+    return l;
+}
+InstallSizes sizes() { return install_sizes(layout().image, layout().stub); }
+uint16_t paragraphs(uint16_t bytes) { return static_cast<uint16_t>((bytes + 15) / 16); }
 
 struct Machine {
     sim::Dos* dos;
@@ -37,9 +47,6 @@ struct Machine {
             upper_paragraphs ? uint16_t(0xD000) : uint16_t(0), static_cast<uint16_t>(0xD000 + upper_paragraphs));
         if (with_ems) ems = &sim::machine().add<sim::Ems>();
         sim::Machine& m = sim::machine();
-        m.write16(0, 0x14, old05_off), m.write16(0, 0x16, old05_seg);
-        m.write16(0, 0x20, old08_off), m.write16(0, 0x22, old08_seg);
-        m.write16(0, 0xA0, old28_off), m.write16(0, 0xA2, old28_seg);
     }
     // `prepare` runs once memory is laid out, before the program starts.
     sim::RunResult run(const std::string& tail, const std::function<void()>& prepare = [] {}) {
@@ -49,7 +56,8 @@ struct Machine {
         memory->lay_out_upper_memory();
         psp = sim::machine().psp;
         prepare();
-        return sim::run_program();
+        sim::start_exe(vsnap_test::vsnap_exe());
+        return sim::run_exe();
     }
     sim::Machine& m() { return sim::machine(); }
     uint16_t cs() const { return static_cast<uint16_t>(psp + 0x10); }
@@ -93,10 +101,19 @@ struct Placement {
     const char* tail;
     std::string lines;          // what installation prints after the path line
     uint8_t exit_code;
-    uint16_t kept_paragraphs;   // program block cut by DOS 31h (exit 2)
+    // What the program block keeps after DOS 31h (exit 2), and what the
+    // block that holds the copy holds: the stub, the image, or the image
+    // with its buffer and stack.
+    enum Part { nothing, stub, image, whole } kept, copy_block;
     char copy_in;               // 'U' upper block, 'P' program block
-    uint16_t copy_block_paragraphs;  // the block B that holds the copy, or 0
     bool separate_buffer;       // buffer and stack in a block of their own
+
+    static uint16_t bytes(Part part) {
+        InstallSizes s = sizes();
+        return part == stub ? s.stub : part == image ? s.image : part == whole ? s.whole_block : 0;
+    }
+    uint16_t kept_paragraphs() const { return kept == nothing ? 0 : resident_paragraphs(bytes(kept)); }
+    uint16_t copy_block_paragraphs() const { return paragraphs(bytes(copy_block)); }
 };
 
 void PrintTo(const Placement& p, std::ostream* os) { *os << p.name; }
@@ -124,16 +141,16 @@ TEST_P(Placements, CopyMemoryAndDataBlock) {
     uint16_t copy = pc.vector_seg(0x05);
     EXPECT_EQ(pc.vector_seg(0x08), copy);
     EXPECT_EQ(pc.vector_seg(0x28), copy);
-    EXPECT_EQ(pc.vector_off(0x05), 0x018D);
-    EXPECT_EQ(pc.vector_off(0x08), 0x0122);
-    EXPECT_EQ(pc.vector_off(0x28), 0x015D);
+    EXPECT_EQ(pc.vector_off(0x05), layout().print_screen);
+    EXPECT_EQ(pc.vector_off(0x08), layout().timer_tick);
+    EXPECT_EQ(pc.vector_off(0x28), layout().dos_idle);
     const sim::Block* program = pc.block_holding(pc.psp);
     ASSERT_TRUE(program);
     if (p.copy_in == 'P') {
         EXPECT_EQ(copy, pc.cs());
         EXPECT_EQ(program->owner, pc.psp);
-        EXPECT_EQ(result.paragraphs, p.kept_paragraphs);
-        EXPECT_EQ(program->size, p.kept_paragraphs);
+        EXPECT_EQ(result.paragraphs, p.kept_paragraphs());
+        EXPECT_EQ(program->size, p.kept_paragraphs());
     } else {
         EXPECT_GE(copy, 0xD001);
         EXPECT_EQ(program->owner, 0) << "the program's block is given back";
@@ -141,7 +158,7 @@ TEST_P(Placements, CopyMemoryAndDataBlock) {
         ASSERT_TRUE(b);
         EXPECT_EQ(b->owner, copy);
         EXPECT_EQ(b->name, "VSNAP   ");
-        EXPECT_EQ(b->size, p.copy_block_paragraphs);
+        EXPECT_EQ(b->size, p.copy_block_paragraphs());
     }
     EXPECT_EQ(pc.m().read16(static_cast<uint16_t>(pc.m().read16(pc.psp, 0x2C) - 1), 1), 0) << "environment freed";
 
@@ -163,23 +180,23 @@ TEST_P(Placements, CopyMemoryAndDataBlock) {
     uint16_t entry_seg = pc.field(copy, block::capture_entry_ptr + 2);
     uint16_t buffer_seg = pc.field(copy, block::line_buffer + 2);
     uint16_t stack_seg = pc.field(copy, block::private_stack + 2);
-    EXPECT_EQ(pc.field(copy, block::capture_entry_ptr), 0x07CA);
+    EXPECT_EQ(pc.field(copy, block::capture_entry_ptr), layout().capture_entry);
     if (uses_ems) {
         ASSERT_NE(handle, 0);
         EXPECT_EQ(pc.ems->handle_name(handle), "VSNAP   ");
         EXPECT_EQ(entry_seg, sim::ems_frame_seg);
         EXPECT_EQ(buffer_seg, sim::ems_frame_seg);
         EXPECT_EQ(stack_seg, sim::ems_frame_seg);
-        EXPECT_EQ(pc.field(copy, block::line_buffer), 0x0816);
+        EXPECT_EQ(pc.field(copy, block::line_buffer), layout().image);
         // Buffer and stack share the page without overlapping.
-        EXPECT_EQ(pc.field(copy, block::line_buffer_size), 0x3FF0 - 0x0816 - private_stack_bytes);
-        EXPECT_EQ(pc.field(copy, block::private_stack), 0x3FF0);
+        EXPECT_EQ(pc.field(copy, block::line_buffer_size), ems_stack_top - layout().image - private_stack_bytes);
+        EXPECT_EQ(pc.field(copy, block::private_stack), ems_stack_top);
         // The page holds the whole image with its own data block.
         std::vector<uint8_t> page = pc.ems->page(handle, 0);
         EXPECT_EQ(std::string(reinterpret_cast<char*>(&page[block::signature])), signature_text);
         EXPECT_EQ(page[block::ems_handle] | page[block::ems_handle + 1] << 8, handle);
         EXPECT_EQ(page[block::line_buffer_size] | page[block::line_buffer_size + 1] << 8,
-                  0x3FF0 - 0x0816 - private_stack_bytes);
+                  ems_stack_top - layout().image - private_stack_bytes);
     } else {
         EXPECT_EQ(handle, 0);
         EXPECT_EQ(entry_seg, copy);
@@ -188,33 +205,39 @@ TEST_P(Placements, CopyMemoryAndDataBlock) {
             EXPECT_EQ(buffer_seg, stack_seg);
             EXPECT_GE(buffer_seg, 0xD001);
             EXPECT_EQ(pc.field(copy, block::line_buffer), 0);
-            EXPECT_EQ(pc.field(copy, block::private_stack), 0x0740);
+            EXPECT_EQ(pc.field(copy, block::private_stack), sizes().buffer_block);
             const sim::Block* b = pc.block_at(buffer_seg);
             ASSERT_TRUE(b);
             EXPECT_EQ(b->owner, buffer_seg);
             EXPECT_EQ(b->name, "VSNAP   ");
-            EXPECT_EQ(b->size, 116);
+            EXPECT_EQ(b->size, paragraphs(sizes().buffer_block));
         } else {
             EXPECT_EQ(buffer_seg, copy);
             EXPECT_EQ(stack_seg, copy);
-            EXPECT_EQ(pc.field(copy, block::line_buffer), 0x0816);
-            EXPECT_EQ(pc.field(copy, block::private_stack), 0x0F60);
+            EXPECT_EQ(pc.field(copy, block::line_buffer), layout().image);
+            EXPECT_EQ(pc.field(copy, block::private_stack), sizes().whole_block);
         }
     }
 }
 
+using P = Placement;
 INSTANTIATE_TEST_SUITE_P(
     Install, Placements,
     ::testing::Values(
-        Placement{"EmsStubInUpperBlock", true, 0x1000, "", ems_line + upper_line, 0, 0, 'U', 29, false},
-        Placement{"EmsStubInProgramBlock", true, 0x1000, "/L", ems_line + conventional_line, 2, 45, 'P', 0, false},
-        Placement{"ImageInUpperBlock", false, 0x1000, "/E", upper_line, 0, 0, 'U', 246, false},
-        Placement{"EmsIgnoredAndKeptInPlace", true, 0x1000, "/E /L", conventional_line, 2, 262, 'P', 0, false},
-        Placement{"NoEmsNoUpperMemory", false, 0, "", conventional_line, 2, 262, 'P', 0, false},
-        // Only 116 to 245 paragraphs of upper memory: buffer and stack go there.
-        Placement{"BufferAndStackInSmallUpperBlock", false, 200, "", conventional_line, 2, 146, 'P', 0, true},
-        Placement{"SmallestUpperBlockTaken", false, 117, "", conventional_line, 2, 146, 'P', 0, true},
-        Placement{"UpperBlockTooSmallForBuffer", false, 116, "", conventional_line, 2, 262, 'P', 0, false}),
+        Placement{"EmsStubInUpperBlock", true, 0x1000, "", ems_line + upper_line, 0, P::nothing, P::stub, 'U', false},
+        Placement{"EmsStubInProgramBlock", true, 0x1000, "/L", ems_line + conventional_line, 2, P::stub, P::nothing, 'P',
+                  false},
+        Placement{"ImageInUpperBlock", false, 0x1000, "/E", upper_line, 0, P::nothing, P::whole, 'U', false},
+        Placement{"EmsIgnoredAndKeptInPlace", true, 0x1000, "/E /L", conventional_line, 2, P::whole, P::nothing, 'P',
+                  false},
+        Placement{"NoEmsNoUpperMemory", false, 0, "", conventional_line, 2, P::whole, P::nothing, 'P', false},
+        // Upper memory for buffer and stack but not for the whole copy:
+        // buffer and stack go there.
+        Placement{"BufferAndStackInSmallUpperBlock", false, 200, "", conventional_line, 2, P::image, P::nothing, 'P',
+                  true},
+        Placement{"SmallestUpperBlockTaken", false, 117, "", conventional_line, 2, P::image, P::nothing, 'P', true},
+        Placement{"UpperBlockTooSmallForBuffer", false, 116, "", conventional_line, 2, P::whole, P::nothing, 'P',
+                  false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Install, FreeBlockBelowTheProgramTakesTheImage) {
@@ -232,13 +255,13 @@ TEST(Install, BlockAboveTheProgramIsGivenBackThenTheSmallBlockTried) {
     Machine pc(false, 0);
     INSTALL(result, "");
     ASSERT_EQ(pc.memory->allocations.size(), 2u);
-    EXPECT_EQ(pc.memory->allocations[0].paragraphs, 246);
-    EXPECT_EQ(pc.memory->allocations[1].paragraphs, 116);
+    EXPECT_EQ(pc.memory->allocations[0].paragraphs, paragraphs(sizes().whole_block));
+    EXPECT_EQ(pc.memory->allocations[1].paragraphs, paragraphs(sizes().buffer_block));
     for (const sim::Block& b : pc.memory->blocks())
         if (b.header > pc.psp) {
             EXPECT_EQ(b.owner, 0) << "nothing stays allocated above the program";
         }
-    EXPECT_EQ(result.paragraphs, 262);
+    EXPECT_EQ(result.paragraphs, resident_paragraphs(sizes().whole_block));
 }
 
 TEST(Install, Ems32IsNotUsed) {
@@ -273,7 +296,7 @@ TEST(Install, UnusablePageFrameFallsBackWithoutEms) {
         EXPECT_EQ(pc.field(copy, block::ems_handle), 0);
         EXPECT_EQ(pc.field(copy, block::capture_entry_ptr + 2), copy);
         EXPECT_EQ(pc.field(copy, block::line_buffer_size), 1600);
-        EXPECT_EQ(pc.field(copy, block::private_stack), 0x0F60);
+        EXPECT_EQ(pc.field(copy, block::private_stack), sizes().whole_block);
     }
 }
 

@@ -62,17 +62,22 @@ TEST(InstanceName, HeaderOfAnotherOwnerIsLeftAlone) {
     EXPECT_EQ(header_name(setup.psp), std::string("SNAP\0\0\0\0", 8));
 }
 
+// VSNAP.EXE's own runs: the name its run settled on, in its memory.
 TEST(InstanceName, EveryRunStartsFromTheDefault) {
     vsnap_test::Vsnap vsnap;
     sim::ProgramSetup setup;
     setup.file_name = "SNAP";
+    auto name_of_run = [&] {
+        uint16_t at = vsnap_test::symbol("_ZN5vsnap22instance_name_storage_E");
+        return std::string(reinterpret_cast<const char*>(&vsnap.machine().at(vsnap.machine().cs, at)), 8);
+    };
     vsnap.run(" /?", setup);
-    EXPECT_EQ(std::string(instance_name(), 8), "SNAP    ");
+    EXPECT_EQ(name_of_run(), "SNAP    ");
     vsnap.dos().major = 3;
     vsnap.dos().minor = 30;
     vsnap.dos().true_version_call = false;
     vsnap.run(" /?", setup);
-    EXPECT_EQ(std::string(instance_name(), 8), "VSNAPXXX");
+    EXPECT_EQ(name_of_run(), "VSNAPXXX");
 }
 
 TEST(InstanceName, TrueVersionFallsBackToFunction30h) {

@@ -10,7 +10,6 @@
 
 #include "capture/data_block.h"
 #include "capture/options.h"
-#include "capture/program_image.h"
 #include "platform/command_line.h"
 #include "platform/pc.h"
 #include "tests/host/vsnap_fixture.h"
@@ -283,8 +282,9 @@ TEST(VsnapCommandLine, RandomTailsEndInACourse) {
         char* argv[pc::max_arguments + 1];
         int argc = pc::split_command_line(reinterpret_cast<const uint8_t*>(tail.data()),
                                           static_cast<int>(tail.size()), text, argv);
+        // VSNAP's image as the EXE holds it, under the native scanner.
         sim::load_program({});
-        prepare_program_image();
+        sim::start_exe(vsnap_test::vsnap_exe());
         for (int i = 1; i < argc; ++i) {
             size_t n = std::strlen(argv[i]);
             std::unique_ptr<char[]> exact(new char[n + 1]);
