@@ -16,7 +16,9 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/pc.h"
 
@@ -86,6 +88,11 @@ public:
     // far return; for tests that call one routine of a loaded image.
     void far_call(uint16_t seg, uint16_t off, CpuRegs& r);
 
+    // For tests that model another processor at one place of a program:
+    // `f` runs each time the instruction at linear address `linear` is
+    // about to execute.  Add it before that code first runs.
+    void on_instruction(uint32_t linear, std::function<void()> f);
+
     // Internal: the core's hooks.
     void on_rom(uint32_t address);
     void on_int(uint32_t number);
@@ -108,6 +115,7 @@ private:
     std::exception_ptr error_;
     bool slice_over_ = false;
     uint32_t resume_at_ = 0;
+    std::vector<std::unique_ptr<std::function<void()>>> instruction_hooks_;
 
     void stop_with(std::exception_ptr e);
     void deliver_interrupts();

@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "capture/data_block.h"
 #include "capture/hooked_vectors.h"
+#include "platform/sim/cpu.h"
 #include "platform/sim/dos_files.h"
 #include "platform/sim/ems.h"
 #include "platform/sim/vga.h"
@@ -214,6 +216,65 @@ TEST_F(Faults, EmsHandleNamedUnderAManagerThatReadsEsDi) {
     ASSERT_EQ(run_vsnap("/R").code, 0);
     EXPECT_EQ(ems->handle_count(), handles);
     EXPECT_EQ(ems->free_pages(), free_pages);
+}
+
+// The offset of `name` in a program's segment, from its ELF file.
+uint16_t elf_symbol(const char* elf, const std::string& name) {
+    std::unique_ptr<FILE, int (*)(FILE*)> nm(popen((std::string("nm ") + elf).c_str(), "r"), pclose);
+    char line[512];
+    while (nm && std::fgets(line, sizeof line, nm.get())) {
+        unsigned long value;
+        char type, sym[400];
+        if (std::sscanf(line, "%lx %c %399s", &value, &type, sym) == 3 && name == sym) return static_cast<uint16_t>(value);
+    }
+    ADD_FAILURE() << "no symbol " << name << " in " << elf;
+    return 0;
+}
+
+// The start-up's processor test, on the program's own bytes.  The core is
+// a 386 or later; an 8086 and a 286 are modelled where they differ, in the
+// FLAGS image that PUSHF stores after the test wrote IOPL and NT: an
+// 8086 (8088, 80186) stores bits 12-15 as ones, a 286 in real mode as
+// zeros.
+TEST(StartUp, ProcessorsOlderThanThe386AreRefusedWithTheProgramsMessage) {
+    enum class Cpu { i8086, i286, i386 };
+    struct Program { const char* exe; const char* elf; const char* message; uint8_t code; };
+    const Program programs[] = {
+        {VSNAP_EXE, VSNAP_ELF, "\a* VSNAP の実行には 80386 以上の CPU が必要です。\r\n", 2},
+        {VUEX_EXE, VUEX_ELF, "\a* VUEX の実行には 80386 以上の CPU が必要です。\r\n", 1},
+    };
+    for (const Program& p : programs) {
+        for (Cpu cpu : {Cpu::i8086, Cpu::i286, Cpu::i386}) {
+            SCOPED_TRACE(std::string(p.exe) + " " + std::to_string(static_cast<int>(cpu)));
+            sim::boot();
+            sim::ProgramSetup setup;
+            setup.tail = "/?";   // VSNAP: the help; VUEX: a file it cannot open
+            setup.paragraphs = sim::exe_paragraphs(sim::exe_file(p.exe));
+            sim::load_program(setup);
+            sim::start_exe(sim::exe_file(p.exe));
+            sim::Machine& m = sim::machine();
+            uint32_t read_point = sim::linear(static_cast<uint16_t>(m.psp + 0x10), elf_symbol(p.elf, "pc_cpu_flags_read"));
+            int reads = 0;
+            if (cpu != Cpu::i386)
+                m.cpu().on_instruction(read_point, [&m, &reads, cpu] {
+                    ++reads;
+                    sim::CpuRegs r = m.cpu().regs();
+                    uint16_t stored = m.read16(r.ss, static_cast<uint16_t>(r.esp));
+                    stored = cpu == Cpu::i8086 ? static_cast<uint16_t>(stored | 0xF000) : static_cast<uint16_t>(stored & 0x0FFF);
+                    m.write16(r.ss, static_cast<uint16_t>(r.esp), stored);
+                });
+            sim::RunResult r = sim::run_exe();
+            if (cpu == Cpu::i386) {
+                EXPECT_EQ(r.output.find("80386"), std::string::npos);
+                EXPECT_NE(r.output.size(), 0u);
+            } else {
+                EXPECT_EQ(reads, 1);
+                EXPECT_EQ(r.output, p.message);
+                EXPECT_EQ(r.code, p.code);
+                EXPECT_FALSE(r.resident);
+            }
+        }
+    }
 }
 
 }  // namespace
