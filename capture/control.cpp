@@ -50,18 +50,26 @@ uint16_t match_block(uint16_t header) {
 
 uint16_t find_installed_copy() {
     uint16_t own_psp = pc::psp_seg();
-    uint16_t copy = 0;
+    uint16_t print_screen = ivt::vector_segment(print_screen_vector);
+    uint16_t first = 0;
+    uint16_t hooked = 0;
+    // The whole chain, last blocks with an owner included: with upper
+    // memory unlinked the last conventional block is a "Z" (owned, when a
+    // program sits at the top of conventional memory) and the copy may lie
+    // in upper memory behind it.  The walk ends where no header follows.
     dos::walk_memory_chain([&](dos::MemoryBlock b) {
         uint16_t owner = b.owner();
-        // A free last block does not end the walk: upper memory may follow.
-        if (owner == 0) return false;
-        // The running program's own blocks bear the same name and signature.
-        if (owner != own_psp) copy = match_block(b.header);
-        // A last block with an owner ends the walk; it may still hold the
-        // copy, when the copy took the very last block of the chain.
-        return copy != 0 || b.is_last();
+        // Free blocks hold no copy; the running program's own blocks bear
+        // the same name and signature.
+        if (owner == 0 || owner == own_psp) return false;
+        uint16_t copy = match_block(b.header);
+        if (copy == 0) return false;
+        if (first == 0) first = copy;
+        // Of two copies, the one whose handlers INT 05h reaches is live.
+        if (copy == print_screen) hooked = copy;
+        return hooked != 0;
     });
-    return copy;
+    return hooked ? hooked : first;
 }
 
 bool removal_possible(uint16_t copy) {

@@ -4,7 +4,10 @@
 
 namespace vsnap {
 
-uint16_t find_installed_copy();                               // segment, or 0
+// The copy's segment, or 0: every block of the chain, upper memory
+// included whether linked or not; of two copies the one INT 05h points
+// into, else the first.
+uint16_t find_installed_copy();
 // The copy held by the block whose header is at `header`, or 0: the header
 // bears the instance name and the copy's image our signature.
 uint16_t match_block(uint16_t header);

@@ -19,9 +19,11 @@ pc::Regs ems_call(uint16_t ax, uint16_t dx = 0, uint16_t bx = 0) {
     r.ax = ax;
     r.bx = bx;
     r.dx = dx;
+    // The instance name in DS:SI, where 5301h and 5401h take it, and in
+    // ES:DI too: DOSBox 0.74's 5301h reads the new name from there.
     pc::FarPtr name = pc::far_of(instance_name());
-    r.ds = name.seg;
-    r.si = name.off;
+    r.ds = r.es = name.seg;
+    r.si = r.di = name.off;
     pc::int67(r);
     return r;
 }

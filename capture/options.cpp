@@ -35,6 +35,8 @@ bool above_blank(char c) { return static_cast<int8_t>(c) > 0x20; }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
 uint16_t text_length(const char* s) {
     uint16_t n = 0;
     while (s[n]) ++n;
@@ -153,9 +155,11 @@ uint16_t scan_arguments(int argc, char** argv) {
 uint16_t parse_path_option(const char*& cursor, char* destination, uint16_t capacity) {
     const char* s = cursor;
     if (*s == 0) return 0;
-    if (!above_blank(s[1]) || (s[1] == ':' && !above_blank(s[2]))) {
-        // Drive only: the drive letter of the path held is replaced and its
-        // directory kept; a path without a drive becomes the bare drive.
+    if (is_letter(s[0]) && (!above_blank(s[1]) || (s[1] == ':' && !above_blank(s[2])))) {
+        // Drive only (a letter, A to Z or a to z): the drive letter of the
+        // path held is replaced and its directory kept; a path without a
+        // drive becomes the bare drive.  Any other first byte begins a
+        // path: /F\ is the root of the current drive, /F. is .\.
         destination[0] = fold(s[0]);
         if (destination[1] != ':') {
             destination[1] = ':';
@@ -166,9 +170,12 @@ uint16_t parse_path_option(const char*& cursor, char* destination, uint16_t capa
     }
     // Room for the "\" that may be added and the NUL.
     if (text_length(s) > capacity - 3) return 1;
+    // A path that copies nothing (a full-width space right after the F)
+    // leaves the path held, as /F alone does.
+    if (!above_blank(*s)) return 0;
     copy_path_text(destination, cursor, capacity);
     uint16_t n = text_length(destination);
-    if (n == 0 || destination[n - 1] != '\\') {
+    if (!pc::ends_in_separator(destination, n)) {
         destination[n] = '\\';
         destination[n + 1] = 0;
     }

@@ -30,7 +30,9 @@ uint16_t scan_argument(const char* text);
 const char* skip_blanks(const char* text);
 
 // The path after /F, at the cursor, into destination (capacity bytes).
-// 0 when taken; 1 when too long, destination unchanged.
+// 0 when taken; 1 when too long, destination unchanged.  A letter alone
+// or with ":" changes the drive only; a path that copies nothing leaves
+// destination unchanged.
 uint16_t parse_path_option(const char*& cursor, char* destination, uint16_t capacity);
 
 // Copies path bytes (each above 20h as a signed byte) from the cursor,

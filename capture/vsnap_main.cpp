@@ -10,6 +10,7 @@
 #include "capture/options.h"
 #include "capture/program_image.h"
 #include "capture/scratch_buffer.h"
+#include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/current_directory.h"
 #include "platform/pc.h"
@@ -23,14 +24,15 @@ constexpr uint8_t exit_done = 0;
 constexpr uint8_t exit_refused = 1;
 constexpr uint8_t exit_not_done = 2;
 
-// The current directory with a trailing "\" into output_path; "\" alone
+// The current directory with a trailing "\" into output_path (a last
+// two-byte character whose trail byte is 5Ch is no separator); "\" alone
 // (the root of the current drive) when it cannot be read.
 void take_current_directory() {
     char* text = reinterpret_cast<char*>(scratch());
     pc::current_directory(text, scratch_buffer_size);
     uint16_t n = 0;
     while (text[n]) ++n;
-    if (n == 0 || text[n - 1] != '\\') {
+    if (!pc::ends_in_separator(text, n)) {
         text[n++] = '\\';
         text[n] = 0;
     }

@@ -4,6 +4,16 @@ namespace pc {
 
 bool is_sjis_lead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
+bool ends_in_separator(const char* text, uint16_t length) {
+    bool separator = false;
+    for (uint16_t i = 0; i < length;) {
+        uint8_t c = static_cast<uint8_t>(text[i]);
+        separator = c == '\\';
+        i = static_cast<uint16_t>(i + ((is_sjis_lead(c) && i + 1u < length) ? 2 : 1));
+    }
+    return separator;
+}
+
 int split_command_line(const uint8_t* tail, int length, char* text, char** argv) {
     int end = 0;
     while (end < length && tail[end] != '\r' && tail[end] != 0) ++end;

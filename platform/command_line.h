@@ -14,6 +14,11 @@ constexpr int max_arguments = command_tail_capacity / 2 + 2;
 
 bool is_sjis_lead(uint8_t b);
 
+// Whether the last character of the `length` bytes of `text` is "\",
+// read character by character from the start, so that the trail byte 5Ch
+// of a two-byte character (ソ, 表, 十 ...) is not taken for one.
+bool ends_in_separator(const char* text, uint16_t length);
+
 // Splits `length` bytes of `tail` (the tail ends early at a CR or NUL).
 // argv[0] is the empty text; the arguments follow and argv[argc] is null.
 // `text` must hold 2 * command_tail_capacity + 2 bytes and `argv`

@@ -55,6 +55,12 @@ void hook_mmio_write(uc_engine*, uint64_t offset, unsigned size, uint64_t value,
 void hook_block(uc_engine*, uint64_t address, uint32_t, void* e) { active(e)->on_block(static_cast<uint32_t>(address)); }
 void hook_write(uc_engine*, uc_mem_type, uint64_t address, int size, int64_t value, void* e) {
     active(e)->on_ram_write(static_cast<uint32_t>(address), size, value);
+void hook_block(uc_engine*, uint64_t address, uint32_t, void* cpu) {
+    static_cast<Cpu*>(cpu)->on_block(static_cast<uint32_t>(address));
+}
+void hook_instruction(uc_engine*, uint64_t, uint32_t, void* f) { (*static_cast<std::function<void()>*>(f))(); }
+void hook_write(uc_engine*, uc_mem_type, uint64_t address, int size, int64_t value, void* cpu) {
+    static_cast<Cpu*>(cpu)->on_ram_write(static_cast<uint32_t>(address), size, value);
 }
 
 
@@ -100,6 +106,14 @@ Cpu::Cpu(Machine& m) : m_(m) {
 }
 
 Cpu::~Cpu() { uc_close(uc_); }
+
+void Cpu::on_instruction(uint32_t linear, std::function<void()> f) {
+    instruction_hooks_.push_back(std::make_unique<std::function<void()>>(std::move(f)));
+    uc_hook h;
+    check(uc_hook_add(uc_, &h, UC_HOOK_CODE, reinterpret_cast<void*>(hook_instruction), instruction_hooks_.back().get(),
+                      linear, linear),
+          "instruction hook");
+}
 
 uint32_t Cpu::reg(int id) const {
     uint32_t v = 0;

@@ -17,6 +17,7 @@
 #include <exception>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -93,6 +94,11 @@ public:
     // core stops.
     uint32_t near_call(uint16_t off, std::initializer_list<uint32_t> args, CpuRegs& r, uint16_t return_off = 0xFFF0);
 
+    // For tests that model another processor at one place of a program:
+    // `f` runs each time the instruction at linear address `linear` is
+    // about to execute.  Add it before that code first runs.
+    void on_instruction(uint32_t linear, std::function<void()> f);
+
     // Internal: the core's hooks.
     void on_rom(uint32_t address);
     void on_int(uint32_t number);
@@ -115,6 +121,7 @@ private:
     std::exception_ptr error_;
     bool slice_over_ = false;
     uint32_t resume_at_ = 0;
+    std::vector<std::unique_ptr<std::function<void()>>> instruction_hooks_;
 
     void stop_with(std::exception_ptr e);
     void deliver_interrupts();

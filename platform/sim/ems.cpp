@@ -174,7 +174,9 @@ bool Ems::interrupt(uint8_t number, pc::Regs& r) {
     case 0x54: {
         if (version < 0x40) return status(r, 0x84), true;
         std::array<uint8_t, 8> name;
-        for (uint16_t i = 0; i < 8; ++i) name[i] = m.read8(r.ds, static_cast<uint16_t>(r.si + i));
+        bool from_es_di = function == 0x53 && set_name_from_es_di;
+        for (uint16_t i = 0; i < 8; ++i)
+            name[i] = from_es_di ? m.read8(r.es, static_cast<uint16_t>(r.di + i)) : m.read8(r.ds, static_cast<uint16_t>(r.si + i));
         if (function == 0x53 && pc::lo(r.ax) == 0x01) {
             if (!known) return status(r, 0x83), true;
             if (name_in_use(name, r.dx)) return status(r, 0xA1), true;

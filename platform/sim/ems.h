@@ -29,6 +29,8 @@ public:
     uint8_t version_status = 0;      // 46h: AH
     // Functions (by AH) that fail with the given status and change nothing.
     std::map<uint8_t, uint8_t> failing;
+    // DOSBox 0.74's 5301h reads the new name from ES:DI, not DS:SI.
+    bool set_name_from_es_di = false;
 
     struct Mapping {
         uint16_t handle = 0;

@@ -127,7 +127,7 @@ TEST(VsnapCommandLine, EachCommandLineEndsInItsCourse) {
         {" /A /FOUT", Course::not_resident, A | F, "OUT\\"},
         {" /A /FOUT /FA:", Course::not_resident, A | F, "A:"},
         {" /A /FOUT /F", Course::not_resident, A | F, "OUT\\"},
-        {" /A /F-", Course::not_resident, A | F, "-:\\WORK\\"},
+        {" /A /F-", Course::not_resident, A | F, "-\\"},
         {" /A /FC:\\a;b#c", Course::not_resident, A | F, "C:\\a;b#c\\"},
         {" /FC:\\OUT\x81\x40/A", Course::not_resident, A | F, "C:\\OUT\\"},
         {" /FA\x81\x40/A", Course::not_resident, A | F, "A:\\WORK\\"},

@@ -33,5 +33,9 @@ int hook_after_copy(int argc, char** argv);
 int leave_upper_block(int argc, char** argv);
 // count5 hook|show: a resident INT 05h handler that counts (driver_control.cpp).
 int count_print_screen(int argc, char** argv);
+// strategy N, emsinfo (driver_faults.cpp).
+int set_strategy(int argc, char** argv);
+int show_ems_handles(int argc, char** argv);
+int orphan_copy(int argc, char** argv);
 
 }  // namespace testdrv
