@@ -55,15 +55,8 @@ void hook_mmio_write(uc_engine*, uint64_t offset, unsigned size, uint64_t value,
 void hook_block(uc_engine*, uint64_t address, uint32_t, void* e) { active(e)->on_block(static_cast<uint32_t>(address)); }
 void hook_write(uc_engine*, uc_mem_type, uint64_t address, int size, int64_t value, void* e) {
     active(e)->on_ram_write(static_cast<uint32_t>(address), size, value);
-void hook_block(uc_engine*, uint64_t address, uint32_t, void* cpu) {
-    static_cast<Cpu*>(cpu)->on_block(static_cast<uint32_t>(address));
 }
 void hook_instruction(uc_engine*, uint64_t, uint32_t, void* f) { (*static_cast<std::function<void()>*>(f))(); }
-void hook_write(uc_engine*, uc_mem_type, uint64_t address, int size, int64_t value, void* cpu) {
-    static_cast<Cpu*>(cpu)->on_ram_write(static_cast<uint32_t>(address), size, value);
-}
-
-
 
 }  // namespace
 
