@@ -1,5 +1,7 @@
 # Far entry of a capture, called by the dispatcher on the private stack
-# with interrupts enabled; CS is the segment of the image copy that runs
+# with interrupts enabled and the direction flag clear (the dispatcher's
+# frame clears it, as the C++ code needs); CS is the segment of the image
+# copy that runs
 # the capture.  It puts its own critical-error handler on INT 24h for the
 # duration of the job, so that a failing disk operation fails quietly
 # instead of asking the user, and puts the previous vector back after.
@@ -16,7 +18,6 @@ capture_entry:
     movw %ss, %ax                # C++ code assumes DS = ES = SS
     movw %ax, %ds
     movw %ax, %es
-    cld
     xorw %ax, %ax
     movw %ax, %fs                # the vector table
     pushl %fs:0x90               # the INT 24h vector, offset then segment

@@ -74,7 +74,9 @@ void start_exe(const std::vector<uint8_t>& exe) {
     r.cs = static_cast<uint16_t>(h.cs + load_seg), r.eip = h.ip;
     r.ss = static_cast<uint16_t>(h.ss + load_seg), r.esp = h.sp;
     r.ds = r.es = m.psp;
-    r.eflags = 0x0202;
+    // Interrupts on and, since DOS does not promise it clear, the
+    // direction flag set: a start-up that relies on it fails here.
+    r.eflags = 0x0602;
     m.cpu().set_regs(r);
 }
 

@@ -1,7 +1,8 @@
 // Real programs on the simulated PC: an MZ executable loaded as DOS loads
 // one (the load module after the header at the program segment PSP+10h,
-// its relocations applied, CS:IP and SS:SP from the header, DS = ES = PSP)
-// and run on the core until it ends.
+// its relocations applied, CS:IP and SS:SP from the header, DS = ES = PSP,
+// interrupts on and the direction flag set) and run on the core until it
+// ends.
 #pragma once
 #include <stdint.h>
 

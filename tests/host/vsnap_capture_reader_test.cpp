@@ -133,8 +133,21 @@ TEST_F(Reader, PortOrderInterruptStretchesAndStateLeft) {
     vga.gc[0x05] = 0x02;              // write mode 2, as a drawing program might leave it
     vga.gc[0x04] = 0x01;
     vga.logging = true;
+    // The header's size fields are worked out between the stretches, with
+    // interrupts on.
+    uint32_t header = sim::linear(image16(vsnap::block::line_buffer + 2), image16(vsnap::block::line_buffer));
+    int size_field_writes = 0, size_field_writes_with_interrupts_off = 0;
+    sim::machine().on_store = [&](uint32_t a, uint8_t) {
+        uint32_t at = a - header;
+        if (a < header || !((at >= 2 && at < 6) || (at >= 18 && at < 26) || (at >= 34 && at < 38))) return;
+        ++size_field_writes;
+        size_field_writes_with_interrupts_off += !sim::machine().interrupts_enabled;
+    };
     ASSERT_EQ(capture(), 0);
+    sim::machine().on_store = nullptr;
     vga.logging = false;
+    EXPECT_GT(size_field_writes, 0);
+    EXPECT_EQ(size_field_writes_with_interrupts_off, 0);
     using A = sim::Vga::Access;
     std::vector<A> expected;
     for (uint8_t index : {0x07, 0x01, 0x13, 0x12, 0x0C, 0x0D, 0x18, 0x09})
@@ -194,6 +207,7 @@ TEST_F(Reader, BufferTestAtTheBufferSize) {
         vga.logging = true;
         vga.log.clear();
         ASSERT_EQ(capture(), c.result) << c.chars << " " << c.size;
+        EXPECT_TRUE(sim::machine().cpu().interrupt_flag()) << "the reader returns with interrupts on";
         std::vector<uint8_t> d = file("SHOT.BMP");
         bool touched_gc = false;
         for (const auto& a : vga.log) touched_gc |= a.port == 0x3CE || a.port == 0x3CF;

@@ -63,9 +63,12 @@ inline sim::RunResult run_vsnap(const std::string& tail, sim::ProgramSetup setup
 }
 
 // A foreground program: waits for a key through the BIOS (INT 16h 01h in
-// a loop, then 00h) and ends with the key's byte as its exit code.
+// a loop, then 00h) and ends with the key's byte as its exit code.  It
+// keeps the direction flag set, as a program may, so that whatever
+// interrupts it must clear the flag for itself.
 inline const std::vector<uint8_t>& key_waiter() {
     static const std::vector<uint8_t> code = {
+        0xFD,                     //       std
         0xB4, 0x01, 0xCD, 0x16,   // wait: mov ah,01h; int 16h
         0x74, 0xFA,               //       jz wait
         0xB4, 0x00, 0xCD, 0x16,   //       mov ah,00h; int 16h

@@ -129,3 +129,51 @@ TEST_F(Resident, ShiftPrintScreenCapturesWhileTheForegroundWaitsForAKey) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace vsnap_test;
+
+// Another program's timer handler, installed before VSNAP, that goes on
+// to the BIOS and returns with interrupts enabled (RETF 2), as some do:
+// the copy must still claim its capture with interrupts off, so that no
+// second tick can start a second capture in between.
+TEST_F(Resident, CaptureIsClaimedWithInterruptsOffWhateverTheChainReturnsWith) {
+    boot(false, false);
+    dos->current_directory = "";
+    draw();
+    const uint8_t handler[] = {
+        0x9C,                                 // pushf
+        0x9A, static_cast<uint8_t>(sim::rom_entry(0x08)), static_cast<uint8_t>(sim::rom_entry(0x08) >> 8),
+        static_cast<uint8_t>(sim::rom_seg), static_cast<uint8_t>(sim::rom_seg >> 8),   // call far BIOS
+        0xFB,                                 // sti
+        0xCA, 0x02, 0x00,                     // retf 2
+    };
+    sim::Machine& m = sim::machine();
+    m.write_bytes(0x0060, 0, handler, sizeof handler);
+    m.write16(0, 0x08 * 4, 0x0000);
+    m.write16(0, 0x08 * 4 + 2, 0x0060);
+    run_vsnap("/FC:\\");
+    uint16_t copy = m.read16(0, 0x05 * 4 + 2);
+    ASSERT_NE(copy, sim::rom_seg);
+
+    uint32_t high_byte = sim::linear(copy, vsnap::block::option_flags_high);
+    int claims = 0, claims_with_interrupts_on = 0;
+    m.on_store = [&](uint32_t a, uint8_t v) {
+        if (a != high_byte || !(v & (vsnap::opt::capture_busy >> 8)) || (m.read8(copy, vsnap::block::option_flags_high) &
+                                                                         (vsnap::opt::capture_busy >> 8)))
+            return;
+        ++claims;
+        claims_with_interrupts_on += m.interrupts_enabled;
+    };
+    sim::load_code_next(key_waiter(), "FG");
+    ASSERT_TRUE(run_foreground(20000));
+    keys->press_print_screen();
+    ASSERT_TRUE(run_until_idle(copy));
+    m.on_store = nullptr;
+    EXPECT_EQ(claims, 1);
+    EXPECT_EQ(claims_with_interrupts_on, 0);
+    EXPECT_EQ(wrong_pixels(file("VSNAP00.BMP")), 0);
+}
+
+}  // namespace
