@@ -140,11 +140,17 @@ class Viewer(DosBoxTestCase):
         for bits in (0, 3):
             box.add_file("B%d.BMP" % bits, good[:28] + bytes([bits, 0]) + good[30:])
         box.add_file("SHORT.BMP", good[:-1])
-        result = box.run(["VUEX B0.BMP", "VUEX B3.BMP", "VUEX SHORT.BMP", "VUEX B3.BMP d"])
-        for i in range(4):
-            with self.subTest(i):
-                self.assertEqual(result.codes[i], 1)
-                self.assertEqual(result.outputs[i], b"\a* Not Sopported File Format !! \r\n")
+        box.add_program("TESTDRV.EXE")
+        # A key typed later ends a VUEX that shows the file after all.
+        names = ["B0.BMP", "B3.BMP", "SHORT.BMP", "B3.BMP d"]
+        commands = []
+        for name in names:
+            commands += ["TESTDRV later 0 9 " + KEY_ENTER, "VUEX " + name]
+        result = box.run(commands)
+        for i, name in enumerate(names):
+            with self.subTest(name):
+                self.assertEqual(result.codes[2 * i + 1], 1)
+                self.assertEqual(result.outputs[2 * i + 1], b"\a* Not Sopported File Format !! \r\n")
 
 
 if __name__ == "__main__":
