@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Fuzzes VUEX's header check, dump and drawing on the simulated PC with
-# libFuzzer, AddressSanitizer and UBSan (clang).  Not part of CI.
+# Fuzzes VUEX's header check, dump and drawing values on the simulated PC
+# with libFuzzer, AddressSanitizer and UBSan (clang).  Not part of CI.  The
+# drawing runs real-mode code and is tested on the core by the host tests.
 #   scripts/fuzz.sh [seconds] [extra libFuzzer options...]
 # Inputs that fail are left as crash-* / timeout-* files in build-fuzz/.
 set -euo pipefail
@@ -17,14 +18,21 @@ san="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
 # their bytes play no part in what is fuzzed.
 objects=()
 mkdir -p "$out/obj"
-for src in tests/fuzz/vuex_fuzz.cpp platform/*.cpp viewer/*.cpp platform/sim/*.cpp; do
+# The viewer's natively built sources, as CMakeLists.txt lists them.
+viewer="viewer/header.cpp viewer/header_dump.cpp viewer/layout.cpp viewer/keys.cpp"
+sim_objects=()
+for src in tests/fuzz/vuex_fuzz.cpp platform/*.cpp $viewer platform/sim/*.cpp; do
     flags="$san -fsanitize=fuzzer-no-link"
     case $src in platform/sim/*) flags="$san" ;; esac
     obj="$out/obj/$(echo "$src" | tr / _).o"
     clang++ -std=c++17 -O2 -g $flags -I. -c "$src" -o "$obj"
-    objects+=("$obj")
+    case $src in platform/*) sim_objects+=("$obj") ;; *) objects+=("$obj") ;; esac
 done
-clang++ -fsanitize=fuzzer,address,undefined "${objects[@]}" -o "$out/vuex_fuzz"
+# The platform and the simulated PC as an archive: only what the target reaches is linked
+# (not the start-up that would call a program_main).
+rm -f "$out/sim.a"
+ar rcs "$out/sim.a" "${sim_objects[@]}"
+clang++ -fsanitize=fuzzer,address,undefined "${objects[@]}" "$out/sim.a" -lunicorn -o "$out/vuex_fuzz"
 # Seeds: valid 1- and 4-bit files, small and large, and a header alone.
 python3 tests/fuzz/make_seeds.py "$out/corpus"
 cd "$out"

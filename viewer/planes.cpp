@@ -24,49 +24,35 @@ struct SpreadTables {
     }
 };
 
+// Bits 6, 4, 2 and 0 of b as a nibble, the first in bit 3.
+inline uint8_t even_bits(uint8_t b) {
+    return static_cast<uint8_t>(((b >> 3) & 8) | ((b >> 2) & 4) | ((b >> 1) & 2) | (b & 1));
+}
+
 }  // namespace
 
 // The tables have a plain name: the real-mode row conversion reads them.
 extern "C" const SpreadTables vuex_plane_spread;
 constexpr SpreadTables vuex_plane_spread{};
 
-#ifdef VSNAP_DOS
+// The row conversion in hand-written real-mode code (row_planes.S): it is
+// the largest part of the time a 4-bit image takes to draw.
 extern "C" void vuex_row_to_planes(const uint8_t* row, uint8_t* planes, uint16_t nb);
-#endif
-
-namespace {
-
-__attribute__((always_inline)) inline uint32_t eight_pixels(const uint8_t* packed) {
-    const SpreadTables& t = vuex_plane_spread;
-    return t.bits[0][packed[0]] | t.bits[1][packed[1]] | t.bits[2][packed[2]] | t.bits[3][packed[3]];
-}
-
-}  // namespace
-
-void pixels_to_planes(const uint8_t packed[4], uint8_t planes[4]) {
-    uint32_t v = eight_pixels(packed);
-    for (int p = 0; p < 4; ++p) planes[p] = static_cast<uint8_t>(v >> (8 * p));
-}
 
 void row_to_planes(const uint8_t* row, uint16_t nb) {
     if (nb > plane_buffer_size) nb = plane_buffer_size;
-#ifdef VSNAP_DOS
-    // The same conversion in hand-written real-mode code (row_planes.S):
-    // it is the largest part of the time a 4-bit image takes to draw.
     vuex_row_to_planes(row, plane_buffers(), nb);
-#else
-    uint8_t* p0 = plane_buffer(0);
-    uint8_t* p1 = plane_buffer(1);
-    uint8_t* p2 = plane_buffer(2);
-    uint8_t* p3 = plane_buffer(3);
-    for (uint16_t j = 0; j < nb; ++j, row += 4) {
-        uint32_t v = eight_pixels(row);
-        p0[j] = static_cast<uint8_t>(v);
-        p1[j] = static_cast<uint8_t>(v >> 8);
-        p2[j] = static_cast<uint8_t>(v >> 16);
-        p3[j] = static_cast<uint8_t>(v >> 24);
+}
+
+void row_2bit_to_planes(const uint8_t* row, uint16_t nb) {
+    if (nb > plane_buffer_size) nb = plane_buffer_size;
+    uint8_t* low = plane_buffer(0);
+    uint8_t* high = plane_buffer(1);
+    for (uint16_t j = 0; j < nb; ++j, row += 2) {
+        low[j] = static_cast<uint8_t>(even_bits(row[0]) << 4 | even_bits(row[1]));
+        high[j] = static_cast<uint8_t>(even_bits(static_cast<uint8_t>(row[0] >> 1)) << 4 |
+                                       even_bits(static_cast<uint8_t>(row[1] >> 1)));
     }
-#endif
 }
 
 }  // namespace vuex

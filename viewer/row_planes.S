@@ -1,6 +1,5 @@
-# One row of packed 4-bit pixels to the four plane buffers, for the real-mode
-# build (the simulated PC uses the C++ loop in planes.cpp; both give the same
-# bytes).
+# One row of packed 4-bit pixels to the four plane buffers.  The host tests
+# run these bytes as VUEX.EXE holds them, on the simulated PC's core.
 #
 #   void vuex_row_to_planes(const uint8_t* row, uint8_t* planes, uint16_t nb)
 #

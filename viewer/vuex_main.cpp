@@ -6,6 +6,7 @@
 #include "platform/video_bios.h"
 #include "viewer/display.h"
 #include "viewer/header.h"
+#include "viewer/layout.h"
 
 namespace vuex {
 
@@ -25,10 +26,9 @@ int usage() {
 }
 
 // The mode that shows the image: 800x600 when it is wider than 640 or
-// higher than 480 pixels, compared unsigned (a negative size is large).
+// has more than 480 rows (a top-down file's height counts without its sign).
 uint8_t mode_for_image(const BmpHeader& h) {
-    return static_cast<uint32_t>(h.biWidth) > 640 || static_cast<uint32_t>(h.biHeight) > 480 ? mode_800x600x16
-                                                                                            : mode_640x480x16;
+    return static_cast<uint32_t>(h.biWidth) > 640 || image_rows(h) > 480 ? mode_800x600x16 : mode_640x480x16;
 }
 
 }  // namespace

@@ -139,6 +139,62 @@ bool DosFiles::interrupt(uint8_t number, pc::Regs& r) {
         succeed(r, handle);
         return true;
     }
+    case 0x3D: {
+        std::string dos_path = m.read_text(r.ds, r.dx);
+        Resolved p = resolve(dos_path);
+        if (p.drive && critical_error(p.drive, r)) return true;
+        if (!p.valid || !is_directory(p.directory)) return fail(r, 3), true;
+        if (is_directory(p.file)) return fail(r, 5), true;
+        struct stat st;
+        if (stat(p.file.c_str(), &st) != 0) return fail(r, 2), true;
+        if (static_cast<int>(open_.size()) >= free_handles) return fail(r, 4), true;
+        uint8_t access = pc::lo(r.ax) & 0x03;
+        if (access == 3) return fail(r, 0x0C), true;
+        std::FILE* f = std::fopen(p.file.c_str(), access == 0 ? "rb" : "r+b");
+        if (!f) return fail(r, 5), true;
+        uint16_t handle = 5;
+        while (open_.count(handle)) ++handle;
+        open_[handle] = f;
+        succeed(r, handle);
+        return true;
+    }
+    case 0x3F: {
+        auto it = open_.find(r.bx);
+        if (it == open_.end()) return fail(r, 6), true;
+        long position = std::ftell(it->second);
+        std::vector<uint8_t> bytes(r.cx);
+        size_t n = r.cx ? std::fread(bytes.data(), 1, r.cx, it->second) : 0;
+        // The bytes land where DS:DX points, through the machine's memory
+        // map (a read into video memory reaches the VGA).
+        for (size_t i = 0; i < n; ++i) m.store_linear(linear(r.ds, r.dx) + static_cast<uint32_t>(i), bytes[i]);
+        reads.push_back(Read{r.bx, static_cast<uint32_t>(position), r.cx, static_cast<uint16_t>(n)});
+        succeed(r, static_cast<uint16_t>(n));
+        return true;
+    }
+    case 0x42: {
+        auto it = open_.find(r.bx);
+        if (it == open_.end()) return fail(r, 6), true;
+        uint8_t origin = pc::lo(r.ax);
+        if (origin > 2) return fail(r, 1), true;
+        uint32_t offset = static_cast<uint32_t>(r.cx) << 16 | r.dx;
+        // From the start the offset is unsigned; from the current position
+        // or the end it is signed.  DOS lets the pointer stand past the
+        // end (reads there give 0 bytes); a position before the start is
+        // refused here.
+        long long base = 0;
+        if (origin == 1) base = std::ftell(it->second);
+        if (origin == 2) {
+            std::fseek(it->second, 0, SEEK_END);
+            base = std::ftell(it->second);
+        }
+        long long target = origin == 0 ? static_cast<long long>(offset) : base + static_cast<int32_t>(offset);
+        if (target < 0 || target > 0xFFFFFFFFll) return fail(r, 0x19), true;
+        std::fseek(it->second, static_cast<long>(target), SEEK_SET);
+        seeks.push_back(static_cast<uint32_t>(target));
+        r.dx = static_cast<uint16_t>(target >> 16);
+        succeed(r, static_cast<uint16_t>(target));
+        return true;
+    }
     case 0x40: {
         auto it = open_.find(r.bx);
         if (it == open_.end()) {

@@ -1,8 +1,10 @@
-// The simulated DOS file services 3Ch (create or truncate), 40h (write to
-// a file handle) and 3Eh (close) onto host folders: each drive letter maps
-// to a host directory.  Failures tests can provoke:
+// The simulated DOS file services 3Ch (create or truncate), 3Dh (open),
+// 3Fh (read), 40h (write to a file handle), 42h (move the file pointer)
+// and 3Eh (close) onto host folders: each drive letter maps to a host
+// directory.  Failures tests can provoke:
 //   - a path whose directory does not exist (error 3), a name DOS refuses
-//     (error 3), a directory of that name (error 5);
+//     (error 3), a directory of that name (error 5), a file to open that
+//     does not exist (error 2);
 //   - no free handle (error 4), by lowering `free_handles`;
 //   - a full disk: writes beyond `free_bytes` are short, without an error;
 //   - a critical error on a drive in `failing_drives`: DOS raises INT 24h
@@ -35,6 +37,17 @@ public:
     bool user_asked = false;
     std::vector<uint8_t> critical_answers; // AL of each INT 24h
     int open_count() const { return static_cast<int>(open_.size()); }
+
+    // Every 3Fh read (file position, bytes asked, bytes given) and every
+    // position a 42h call moved to, in order: tests check how a program
+    // walks through a file.
+    struct Read {
+        uint16_t handle;
+        uint32_t position;
+        uint16_t asked, given;
+    };
+    std::vector<Read> reads;
+    std::vector<uint32_t> seeks;
 
     // The host file that a DOS path names ("" when it maps to no drive).
     std::string host_path(const std::string& dos_path) const;

@@ -6,27 +6,28 @@ def colour_table():
     return [(4 * i, 8 * i, 12 * i, 0) for i in range(16)]
 
 
-def make_bmp(width, height, bits, f, table=None):
-    """A BMP file with rows bottom-up; padding pixels are all ones."""
+def make_bmp(width, height, bits, f, table=None, info_size=40, top_down=False):
+    """A BMP file with rows bottom-up (or top-down, with a negative height);
+    padding pixels are all ones.  1, 2 or 4 bits a pixel; an info header
+    of 40 bytes, or of 108 (V4) or 124 (V5) with the colour table after it."""
     length = ((width * bits + 31) // 32) * 4
+    per_byte = 8 // bits
     rows = []
-    for y in range(height - 1, -1, -1):
+    for y in (range(height) if top_down else range(height - 1, -1, -1)):
         row = bytearray(b"\xff" * length)
         for x in range(width):
-            c = f(x, y)
-            if bits == 4:
-                shift = 0 if x % 2 else 4
-                row[x // 2] = (row[x // 2] & ~(0xF << shift) & 0xFF) | c << shift
-            elif c:
-                row[x // 8] |= 0x80 >> (x % 8)
-            else:
-                row[x // 8] &= ~(0x80 >> (x % 8)) & 0xFF
+            shift = 8 - bits * (x % per_byte + 1)
+            mask = ((1 << bits) - 1) << shift
+            row[x // per_byte] = (row[x // per_byte] & ~mask & 0xFF) | f(x, y) << shift
         rows.append(bytes(row))
     data = b"".join(rows)
     table = b"".join(bytes(e) for e in (table or colour_table()))
-    header = struct.pack("<2sIHHIIiiHHIIiiII", b"BM", 118 + len(data), 0, 0, 118, 40, width, height, 1, bits, 0,
-                         len(data), 2835, 2835, 16, 16)
-    return header + table + data
+    offset = 14 + info_size + len(table)
+    info = struct.pack("<IiiHHIIiiII", info_size, width, -height if top_down else height, 1, bits, 0, len(data),
+                       2835, 2835, len(table) // 4, len(table) // 4)
+    info += bytes(info_size - len(info))
+    header = struct.pack("<2sIHHI", b"BM", offset + len(data), 0, 0, offset)
+    return header + info + table + data
 
 
 def read_capture(data):

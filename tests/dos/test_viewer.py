@@ -17,6 +17,10 @@ def stripes(x, y):
     return ((x + y) // 3) & 1
 
 
+def four(x, y):
+    return (x + 2 * y + (x >> 3)) & 3
+
+
 
 IMAGES = [
     # name, width, height, bits, pixels, screen
@@ -91,6 +95,62 @@ class Viewer(DosBoxTestCase):
                     self.assertEqual(rows[y], want, "row %d" % y)
                 n = 1 << bits
                 self.assertEqual(table[:n], colour_table()[:n])
+
+    def test_longer_headers_top_down_and_2_bit_files_are_shown(self):
+        """V4 and V5 info headers (colour table at 14 + biSize), top-down
+        rows and 2 bits a pixel: a capture by the resident VSNAP holds each
+        image and its colours."""
+        files = [
+            # name, width, height, bits, pixels, make_bmp options
+            ("V4.BMP", 37, 11, 4, pattern, dict(info_size=108)),
+            ("V5.BMP", 37, 11, 4, pattern, dict(info_size=124)),
+            ("V5M.BMP", 21, 9, 1, stripes, dict(info_size=124, table=colour_table()[:2])),
+            ("TOP.BMP", 640, 480, 4, pattern, dict(top_down=True)),
+            ("TOPM.BMP", 45, 7, 1, stripes, dict(top_down=True)),
+            ("TWO.BMP", 127, 64, 2, four, dict(table=colour_table()[:4])),
+            ("TWOTOP.BMP", 33, 5, 2, four, dict(table=colour_table()[:4], top_down=True)),
+        ]
+        box = self.dosbox()
+        box.add_program("VSNAP.EXE")
+        box.add_program("VUEX.EXE")
+        box.add_program("TESTDRV.EXE")
+        commands = ["VSNAP"]
+        for name, width, height, bits, f, options in files:
+            box.add_file(name, make_bmp(width, height, bits, f, **options))
+            commands += ["TESTDRV later 18 54 " + KEY_ENTER, "VUEX " + name, "TESTDRV getmode"]
+        result = box.run(commands)
+        for i, (name, width, height, bits, f, _) in enumerate(files):
+            with self.subTest(name):
+                self.assertEqual(result.codes[3 * i + 2], 0)
+                self.assertEqual(result.outputs[3 * i + 2], b"")
+                self.assertEqual(result.outputs[3 * i + 3], b"mode 03\r\n")
+                with open(result.path("VSNAP%02d.BMP" % i), "rb") as capture:
+                    cw, ch, rows, table = read_capture(capture.read())
+                self.assertEqual((cw, ch), (640, 480))
+                for y in range(ch):
+                    want = [f(x, y) if x < width and y < height else 0 for x in range(cw)]
+                    self.assertEqual(rows[y], want, "row %d" % y)
+                n = 1 << bits
+                self.assertEqual(table[:n], colour_table()[:n])
+
+    def test_bit_counts_0_and_3_and_truncated_files_are_rejected(self):
+        box = self.dosbox()
+        box.add_program("VUEX.EXE")
+        good = make_bmp(16, 4, 4, pattern)
+        for bits in (0, 3):
+            box.add_file("B%d.BMP" % bits, good[:28] + bytes([bits, 0]) + good[30:])
+        box.add_file("SHORT.BMP", good[:-1])
+        box.add_program("TESTDRV.EXE")
+        # A key typed later ends a VUEX that shows the file after all.
+        names = ["B0.BMP", "B3.BMP", "SHORT.BMP", "B3.BMP d"]
+        commands = []
+        for name in names:
+            commands += ["TESTDRV later 0 9 " + KEY_ENTER, "VUEX " + name]
+        result = box.run(commands)
+        for i, name in enumerate(names):
+            with self.subTest(name):
+                self.assertEqual(result.codes[2 * i + 1], 1)
+                self.assertEqual(result.outputs[2 * i + 1], b"\a* Not Sopported File Format !! \r\n")
 
 
 if __name__ == "__main__":

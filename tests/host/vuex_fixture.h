@@ -1,16 +1,21 @@
-// Runs VUEX on the simulated PC: DOS, the video BIOS, the keyboard, and a
-// host folder that stands for the current directory.
+// Runs VUEX.EXE's own bytes on the simulated PC's core: DOS with its file
+// services on a host folder that stands for drive C:, the video BIOS, the
+// VGA and the keyboard.
 #pragma once
 #include <stdint.h>
 #include <stdlib.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "common/bmp_header.h"
 #include "platform/sim/dos.h"
+#include "platform/sim/dos_files.h"
+#include "platform/sim/exe.h"
 #include "platform/sim/file_stream.h"
 #include "platform/sim/keyboard.h"
 #include "platform/sim/vga.h"
@@ -29,7 +34,8 @@ inline BmpHeader capture_header(int32_t width, int32_t height, uint16_t bits = 4
     h.biPlanes = 1;
     h.biBitCount = bits;
     uint32_t row = ((uint32_t(width) * bits + 31) / 32) * 4;
-    h.biSizeImage = row * uint32_t(height);
+    uint32_t rows = height < 0 ? 0u - uint32_t(height) : uint32_t(height);
+    h.biSizeImage = row * rows;
     h.bfSize = 118 + h.biSizeImage;
     h.biXPelsPerMeter = h.biYPelsPerMeter = 2835;
     h.biClrUsed = h.biClrImportant = 16;
@@ -47,18 +53,34 @@ inline std::vector<uint8_t> bytes_of(const BmpHeader& h) {
     return std::vector<uint8_t>(p, p + sizeof h);
 }
 
+// The header followed by zero bytes up to the end of its image data (as
+// far as bfOffBits and the size give it), so that the file is complete.
+inline std::vector<uint8_t> with_image(const BmpHeader& h) {
+    std::vector<uint8_t> b = bytes_of(h);
+    uint32_t row = ((uint32_t(h.biWidth) * h.biBitCount + 31) / 32) * 4;
+    uint32_t rows = h.biHeight < 0 ? 0u - uint32_t(h.biHeight) : uint32_t(h.biHeight);
+    uint64_t end = uint64_t(h.bfOffBits) + uint64_t(row) * rows;
+    if (end > b.size() && end < (64u << 20)) b.resize(static_cast<size_t>(end), 0);
+    return b;
+}
+
+inline const std::vector<uint8_t>& vuex_exe() { return sim::exe_file(VUEX_EXE); }
+
 class Viewer {
 public:
     Viewer() : dos_(sim::boot()) {
         char pattern[] = "/tmp/vuex-test-XXXXXX";
         folder_ = mkdtemp(pattern);
-        sim::set_file_folder(folder_);
+        sim::set_file_folder(folder_);   // for the natively built key reader's tests
+        files_ = &machine().add<sim::DosFiles>();
+        files_->drives['C'] = folder_;
         keyboard_ = &machine().add<sim::Keyboard>();
         bios_ = &machine().add<sim::VideoBios>();
         vga_ = &machine().add<sim::Vga>();
         vga_->set_mode(0x03);
         machine().write16(0x40, 0x63, 0x3D4);   // the CRTC port, as the BIOS keeps it
         keyboard_->empty_poll_limit = 100000;
+        machine().add_first<Hooks>(*this);
     }
     ~Viewer() { std::filesystem::remove_all(folder_); }
 
@@ -66,6 +88,7 @@ public:
     sim::Keyboard& keyboard() { return *keyboard_; }
     sim::VideoBios& bios() { return *bios_; }
     sim::Vga& vga() { return *vga_; }
+    sim::DosFiles& files() { return *files_; }
     const std::string& folder() const { return folder_; }
 
     void add_file(const std::string& name, const std::vector<uint8_t>& data) {
@@ -73,53 +96,131 @@ public:
             .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
     }
 
-    sim::RunResult run(const std::string& tail) {
+    // Called right after the BIOS has set a graphics mode (12h or 6Ah) for
+    // the program: the test may change the adapter before VUEX reads it.
+    std::function<void(sim::Vga&)> after_mode_set;
+
+    // The planes as they stood when the program first asked for a key,
+    // that is when the image was drawn; `drawn` says whether it asked.
+    std::array<std::vector<uint8_t>, 4> shown;
+    std::array<std::array<uint8_t, 3>, 256> shown_dac{};
+    std::array<uint8_t, vga::attr::count> shown_attr{};
+    bool drawn = false;
+
+    // Runs VUEX.EXE with the command tail; `eflags` is the flags register
+    // it starts with.
+    sim::RunResult run(const std::string& tail, uint32_t eflags = 0x0202) {
         sim::ProgramSetup setup;
         setup.file_name = "VUEX";
         setup.tail = tail;
+        setup.paragraphs = sim::exe_paragraphs(vuex_exe());
         sim::load_program(setup);
-        return sim::run_program();
+        sim::start_exe(vuex_exe());
+        if (eflags != 0x0202) {
+            sim::CpuRegs r = machine().cpu().regs();
+            r.eflags = eflags;
+            machine().cpu().set_regs(r);
+        }
+        drawn = false;
+        return sim::run_exe();
+    }
+
+    // The planes, palette and DAC as the program left them at the key
+    // wait, with the screen geometry of a w-pixel-wide screen starting at
+    // address 0, for pixel checks after the run.
+    void look_at_shown(int screen_w) {
+        vga().planes = shown;
+        vga().dac = shown_dac;
+        vga().attr = shown_attr;
+        vga().set_start_address(0);
+        vga().crtc[0x13] = static_cast<uint8_t>(screen_w / 16);
     }
 
 private:
+    struct Hooks : sim::Device {
+        Viewer& v;
+        explicit Hooks(Viewer& viewer) : v(viewer) {}
+        bool interrupt(uint8_t number, pc::Regs& r) override {
+            if (number == 0x21 && pc::hi(r.ax) == 0x06 && !v.drawn) {
+                v.shown = v.vga().planes, v.shown_dac = v.vga().dac, v.shown_attr = v.vga().attr;
+                v.drawn = true;
+            }
+            if (number == 0x10 && pc::hi(r.ax) == 0x00 && v.after_mode_set && (pc::lo(r.ax) & 0x7F) != 0x03) {
+                v.bios().interrupt(number, r);
+                v.after_mode_set(v.vga());
+                return true;
+            }
+            return false;
+        }
+    };
     sim::Dos& dos_;
     std::string folder_;
+    sim::DosFiles* files_;
     sim::Keyboard* keyboard_;
     sim::VideoBios* bios_;
     sim::Vga* vga_;
 };
-
-}  // namespace vuex_test
-
-namespace vuex_test {
 
 // Pixel colour of an image as a function of x and y (top row y = 0).
 using PixelFunction = int (*)(int x, int y);
 
 inline int pattern(int x, int y) { return (x * 3 + y * 5 + (x >> 4)) & 15; }
 inline int stripes(int x, int y) { return ((x + y) / 3) & 1; }
+inline int four(int x, int y) { return (x + 2 * y + (x >> 3)) & 3; }
 
-// A complete BMP file: header and `stored` rows bottom-up, each padded to
-// 4 bytes.  Pixels beyond the width (padding bits) are all ones, so that
-// a missing mask shows.
+// How a made file lays itself out.
+struct Layout {
+    uint32_t info_size = 40;   // 40, or 108 (V4) and 124 (V5)
+    bool top_down = false;     // rows stored from the top, height negative
+    int32_t stored = -1;       // rows stored (-1: all)
+    uint16_t colours = 16;     // colour-table entries in the file
+};
+
+// The colour table of made files: entry i is (4i, 8i, 12i) as blue,
+// green, red, for i < 16.
+inline std::array<uint8_t, 4> table_entry(int i) {
+    return {uint8_t(4 * i), uint8_t(8 * i), uint8_t(12 * i), 0};
+}
+
+// A complete BMP file: file header, info header, colour table and rows,
+// each padded to 4 bytes.  Pixels beyond the width (padding bits) are all
+// ones, so that a missing mask shows.
 inline std::vector<uint8_t> make_bmp(int32_t width, int32_t height, uint16_t bits, PixelFunction f,
-                                     int32_t stored = -1) {
-    if (stored < 0) stored = height;
-    BmpHeader h = capture_header(width, height, bits);
-    std::vector<uint8_t> file = bytes_of(h);
+                                     Layout layout = {}) {
+    int32_t stored = layout.stored < 0 ? height : layout.stored;
     uint32_t length = ((uint32_t(width) * bits + 31) / 32) * 4;
+    uint32_t offset = 14 + layout.info_size + 4u * layout.colours;
+    std::vector<uint8_t> file(offset, 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) file[at + i] = uint8_t(v >> (8 * i));
+    };
+    auto put16 = [&](size_t at, uint16_t v) { file[at] = uint8_t(v), file[at + 1] = uint8_t(v >> 8); };
+    put16(0, bmp_type_bm);
+    put32(2, offset + length * uint32_t(height));
+    put32(10, offset);
+    put32(14, layout.info_size);
+    put32(18, uint32_t(width));
+    put32(22, uint32_t(layout.top_down ? -height : height));
+    put16(26, 1);
+    put16(28, bits);
+    put32(34, length * uint32_t(height));
+    put32(38, 2835);
+    put32(42, 2835);
+    put32(46, layout.colours);
+    put32(50, layout.colours);
+    for (int i = 0; i < layout.colours; ++i) {
+        std::array<uint8_t, 4> e = table_entry(i);
+        std::copy(e.begin(), e.end(), file.begin() + 14 + layout.info_size + 4 * i);
+    }
     for (int32_t k = 0; k < stored; ++k) {
-        int y = height - 1 - k;
+        int y = layout.top_down ? k : height - 1 - k;
         std::vector<uint8_t> row(length, 0xFF);
         for (int x = 0; x < width; ++x) {
             int c = f(x, y);
-            if (bits == 4) {
-                uint8_t& b = row[x / 2];
-                b = x % 2 ? uint8_t((b & 0xF0) | c) : uint8_t((b & 0x0F) | c << 4);
-            } else {
-                uint8_t bit = uint8_t(0x80 >> (x % 8));
-                row[x / 8] = c ? uint8_t(row[x / 8] | bit) : uint8_t(row[x / 8] & ~bit);
-            }
+            int per_byte = 8 / bits;
+            int shift = 8 - bits * (x % per_byte + 1);
+            uint8_t& b = row[x / per_byte];
+            b = uint8_t((b & ~(((1 << bits) - 1) << shift)) | c << shift);
         }
         file.insert(file.end(), row.begin(), row.end());
     }

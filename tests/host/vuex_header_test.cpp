@@ -1,5 +1,5 @@
-// VUEX's entry, header acceptance and dump, run as whole programs on the
-// simulated PC.
+// VUEX's entry, header acceptance and dump: VUEX.EXE run as a whole
+// program on the simulated PC's core.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +10,7 @@ namespace {
 
 using vuex_test::bytes_of;
 using vuex_test::capture_header;
+using vuex_test::with_image;
 
 const std::string rejected = "\a* Not Sopported File Format !! \r\n";
 
@@ -20,16 +21,15 @@ struct AcceptCase {
 };
 
 BmpHeader with_bits(uint16_t bits, uint32_t size) {
-    BmpHeader h = capture_header(640, 480, 4);
+    BmpHeader h = capture_header(64, 8, 4);
     h.biBitCount = bits;
     h.bfSize = size;
     return h;
 }
 
-std::vector<uint8_t> truncated(const BmpHeader& h, size_t n) {
-    std::vector<uint8_t> b = bytes_of(h);
-    b.resize(n);
-    return b;
+BmpHeader changed(BmpHeader h, void (*change)(BmpHeader&)) {
+    change(h);
+    return h;
 }
 
 std::vector<AcceptCase> accept_cases() {
@@ -39,28 +39,47 @@ std::vector<AcceptCase> accept_cases() {
     rle.biCompression = 2;
     BmpHeader high_compression = capture_header(640, 480);
     high_compression.biCompression = 0x10000;
+    BmpHeader small = capture_header(16, 4);
+    std::vector<uint8_t> complete = with_image(small);
+    std::vector<uint8_t> one_byte_short(complete.begin(), complete.end() - 1);
     return {
-        {"capture of 640x480", bytes_of(capture_header(640, 480)), true},
-        {"0 bits, bfSize 58", bytes_of(with_bits(0, 58)), true},
-        {"0 bits, bfSize 57", bytes_of(with_bits(0, 57)), false},
-        {"1 bit, bfSize 62", bytes_of(with_bits(1, 62)), true},
-        {"1 bit, bfSize 61", bytes_of(with_bits(1, 61)), false},
-        {"2 bits, bfSize 70", bytes_of(with_bits(2, 70)), true},
-        {"3 bits, bfSize 86", bytes_of(with_bits(3, 86)), true},
-        {"4 bits, bfSize 118", bytes_of(with_bits(4, 118)), true},
-        {"4 bits, bfSize 117", bytes_of(with_bits(4, 117)), false},
-        {"5 bits", bytes_of(with_bits(5, 1000000)), false},
-        {"8 bits", bytes_of(with_bits(8, 1000000)), false},
-        {"24 bits", bytes_of(with_bits(24, 1000000)), false},
-        {"bit count 0x8004", bytes_of(with_bits(0x8004, 1000000)), false},
-        {"run-length encoded", bytes_of(rle), false},
-        {"compression beyond 16 bits", bytes_of(high_compression), false},
-        {"not BM", bytes_of(not_bm), false},
+        {"capture of 640x480", with_image(capture_header(640, 480)), true},
+        {"0 bits", with_image(with_bits(0, 58)), false},
+        {"1 bit, bfSize 62", with_image(with_bits(1, 62)), true},
+        {"1 bit, bfSize 61", with_image(with_bits(1, 61)), false},
+        {"2 bits, bfSize 70", with_image(with_bits(2, 70)), true},
+        {"2 bits, bfSize 69", with_image(with_bits(2, 69)), false},
+        {"3 bits", with_image(with_bits(3, 1000000)), false},
+        {"4 bits, bfSize 118", with_image(with_bits(4, 118)), true},
+        {"4 bits, bfSize 117", with_image(with_bits(4, 117)), false},
+        {"5 bits", with_image(with_bits(5, 1000000)), false},
+        {"8 bits", with_image(with_bits(8, 1000000)), false},
+        {"24 bits", with_image(with_bits(24, 1000000)), false},
+        {"bit count 0x8004", with_image(with_bits(0x8004, 1000000)), false},
+        {"run-length encoded", with_image(rle), false},
+        {"compression beyond 16 bits", with_image(high_compression), false},
+        {"not BM", with_image(not_bm), false},
         {"empty file", {}, false},
-        // The record keeps zeros beyond the file's end: bit count and
-        // compression at 0 pass with bfSize above 58.
-        {"30 bytes with bfSize 58", truncated(with_bits(0, 58), 30), true},
-        {"1-bit header cut before its colour table", truncated(with_bits(1, 62), 54), true},
+        {"header alone", bytes_of(small), false},
+        // The image data must be there to its last stored row.
+        {"complete 16x4", complete, true},
+        {"one byte short", one_byte_short, false},
+        {"top-down, complete", with_image(changed(small, [](BmpHeader& h) { h.biHeight = -4; })), true},
+        {"top-down, one byte short",
+         [&] {
+             std::vector<uint8_t> b = with_image(changed(small, [](BmpHeader& h) { h.biHeight = -4; }));
+             b.pop_back();
+             return b;
+         }(),
+         false},
+        {"image data at 4 GB - 256", with_image(changed(small, [](BmpHeader& h) { h.bfOffBits = 0xFFFFFF00; })), false},
+        {"height 2^31", with_image(changed(small, [](BmpHeader& h) { h.biHeight = INT32_MIN; })), false},
+        // Sizes no image has, and info headers other than the Windows ones.
+        {"width 0", with_image(changed(small, [](BmpHeader& h) { h.biWidth = 0; })), false},
+        {"width -16", with_image(changed(small, [](BmpHeader& h) { h.biWidth = -16; })), false},
+        {"height 0", with_image(changed(small, [](BmpHeader& h) { h.biHeight = 0; })), false},
+        {"OS/2 1.x header (12 bytes)", with_image(changed(small, [](BmpHeader& h) { h.biSize = 12; })), false},
+        {"V4 header", with_image(changed(small, [](BmpHeader& h) { h.biSize = 108, h.bfOffBits = 186; })), true},
     };
 }
 
@@ -77,7 +96,7 @@ TEST(VuexHeader, AcceptanceTable) {
             EXPECT_EQ(r.code, 1);
             EXPECT_EQ(r.output, rejected);
         }
-        EXPECT_EQ(sim::open_stream_count(), 0);
+        EXPECT_EQ(v.files().open_count(), 0);
         EXPECT_TRUE(v.bios().modes_set.empty());
     }
 }
@@ -109,7 +128,7 @@ TEST(VuexHeader, DumpOfACaptureHeader) {
     BmpHeader h = capture_header(640, 480);
     h.colour_table[15][0] = 252;
     h.colour_table[15][3] = 7;
-    v.add_file("VSNAP00.BMP", bytes_of(h));
+    v.add_file("VSNAP00.BMP", with_image(h));
     sim::RunResult r = v.run("VSNAP00.BMP D");
     EXPECT_EQ(r.code, 0);
     std::string expected =
@@ -157,11 +176,11 @@ TEST(VuexHeader, DumpFieldsAndEntryCounts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.clr_used);
         vuex_test::Viewer v;
-        BmpHeader h = capture_header(800, -600);
+        BmpHeader h = capture_header(8, -600);
         h.bfSize = 0xFFFFFFFF;
         h.biPlanes = 0xFFFF;
         h.biClrUsed = c.clr_used;
-        v.add_file("A.BMP", bytes_of(h));
+        v.add_file("A.BMP", with_image(h));
         sim::RunResult r = v.run("A.BMP dump");
         EXPECT_EQ(r.code, 0);
         EXPECT_NE(r.output.find("*  FileSize : -1 \r\n"), std::string::npos);
@@ -189,7 +208,7 @@ TEST(VuexHeader, SecondArgumentChoosesDumpOrDisplay) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tail);
         vuex_test::Viewer v;
-        v.add_file("A.BMP", bytes_of(capture_header(16, 2)));
+        v.add_file("A.BMP", with_image(capture_header(16, 2)));
         v.keyboard().type({' '});
         sim::RunResult r = v.run(c.tail);
         EXPECT_EQ(r.code, 0);
@@ -212,21 +231,19 @@ TEST(VuexHeader, RejectedFileWithDumpSwitchStillFails) {
     EXPECT_EQ(r.output, rejected);
 }
 
-// Mode 6Ah when width or height, as unsigned 32-bit numbers, exceed 640 or
+// Mode 6Ah when the width or the height without its sign exceeds 640 or
 // 480; the mode found at the start is set again afterwards, as it was.
 TEST(VuexHeader, ModeChoiceAndRestore) {
     struct Case {
         int32_t width, height;
         uint8_t mode;
-    } cases[] = {{640, 480, 0x12}, {641, 480, 0x6A}, {640, 481, 0x6A}, {1024, 768, 0x6A},
-                 {1, 1, 0x12},     {640, -1, 0x6A},  {-640, 10, 0x6A}, {0, 0, 0x12}};
+    } cases[] = {{640, 480, 0x12}, {641, 480, 0x6A}, {640, 481, 0x6A},  {1024, 768, 0x6A},
+                 {1, 1, 0x12},     {640, -1, 0x12},  {640, -480, 0x12}, {8, -481, 0x6A}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         vuex_test::Viewer v;
         v.bios().mode = 0x83;
-        BmpHeader h = capture_header(c.width, c.height);
-        h.bfSize = 118;
-        v.add_file("A.BMP", bytes_of(h));
+        v.add_file("A.BMP", with_image(capture_header(c.width, c.height)));
         v.keyboard().type({0x0D});
         sim::RunResult r = v.run("A.BMP");
         EXPECT_EQ(r.code, 0);
@@ -248,24 +265,15 @@ struct RemoveFileAtModeSet : sim::Device {
 };
 
 TEST(VuexHeader, DisplayOpenFailureStillRestoresTheMode) {
-    sim::boot();
-    RemoveFileAtModeSet& remover = sim::machine().add<RemoveFileAtModeSet>();
-    char pattern[] = "/tmp/vuex-test-XXXXXX";
-    std::string folder = mkdtemp(pattern);
-    sim::set_file_folder(folder);
-    auto& bios = sim::machine().add<sim::VideoBios>();
-    sim::machine().add<sim::Keyboard>();
-    std::vector<uint8_t> data = bytes_of(capture_header(8, 1));
-    std::ofstream(folder + "/GONE.BMP", std::ios::binary).write(reinterpret_cast<const char*>(data.data()), 118);
-    remover.path = folder + "/GONE.BMP";
-    sim::ProgramSetup setup;
-    setup.tail = "GONE.BMP";
-    sim::load_program(setup);
-    sim::RunResult r = sim::run_program();
+    vuex_test::Viewer v;
+    RemoveFileAtModeSet& remover = v.machine().add_first<RemoveFileAtModeSet>();
+    v.add_file("GONE.BMP", with_image(capture_header(8, 1)));
+    remover.path = v.folder() + "/GONE.BMP";
+    sim::RunResult r = v.run("GONE.BMP");
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.output, "\a* <<GONE.BMP>> file open error!! \r\n");
-    EXPECT_EQ(bios.modes_set, (std::vector<uint8_t>{0x12, 0x03}));
-    std::filesystem::remove_all(folder);
+    EXPECT_EQ(v.bios().modes_set, (std::vector<uint8_t>{0x12, 0x03}));
+    EXPECT_EQ(v.files().open_count(), 0);
 }
 
 }  // namespace

@@ -1,0 +1,74 @@
+#include "viewer/layout.h"
+
+namespace vuex {
+
+namespace {
+// 32-bit arithmetic that wraps, as the machine's does.
+int32_t wrap(uint32_t v) { return static_cast<int32_t>(v); }
+}  // namespace
+
+uint32_t image_rows(const BmpHeader& h) {
+    uint32_t height = static_cast<uint32_t>(h.biHeight);
+    return h.biHeight < 0 ? 0u - height : height;
+}
+
+int16_t drawn_width(const BmpHeader& h, const ScreenGeometry& g) {
+    if (h.biWidth < 1) return 0;
+    uint16_t screen = static_cast<uint16_t>(g.chars_per_line * 8);
+    // The plane buffers hold one row of 800 pixels: a wider screen (a mode
+    // with more than 100 character clocks) is drawn 800 pixels wide.
+    if (screen > static_cast<uint16_t>(max_row_pixels)) screen = max_row_pixels;
+    return static_cast<int16_t>(static_cast<uint32_t>(h.biWidth) < screen ? h.biWidth : screen);
+}
+
+int16_t drawn_rows(const BmpHeader& h, const ScreenGeometry& g) {
+    uint32_t rows = image_rows(h);
+    uint16_t screen = g.screen_rows > 0x7FFF ? 0x7FFF : g.screen_rows;
+    return static_cast<int16_t>(rows < screen ? rows : screen);
+}
+
+uint16_t plane_bytes(int16_t w) {
+    if (w < 1) return 0;
+    if (w > max_row_pixels) w = max_row_pixels;
+    return static_cast<uint16_t>((w + 7) / 8);
+}
+
+uint8_t last_byte_mask(int16_t w) {
+    int r = w % 8;
+    if (r <= 0) return 0xFF;
+    return static_cast<uint8_t>(0xFF << (8 - r));
+}
+
+int32_t stored_row_length(const BmpHeader& h) {
+    int32_t bits = wrap(static_cast<uint32_t>(h.biWidth) * h.biBitCount + 31u);
+    return wrap(static_cast<uint32_t>(bits / 32) * 4u);
+}
+
+int32_t stored_row_position(const BmpHeader& h, int32_t row_length, int16_t y) {
+    // Bottom-up files store the bottom row first; top-down ones the top row.
+    uint32_t row = is_top_down(h) ? static_cast<uint32_t>(static_cast<int32_t>(y))
+                                  : static_cast<uint32_t>(h.biHeight) - 1u - static_cast<uint32_t>(static_cast<int32_t>(y));
+    return wrap(h.bfOffBits + row * static_cast<uint32_t>(row_length));
+}
+
+bool image_end(const BmpHeader& h, int32_t& end) {
+    constexpr uint32_t largest = 0x7FFFFFFF;
+    uint32_t width = static_cast<uint32_t>(h.biWidth);
+    if (h.biBitCount == 0 || width > (largest - 31) / h.biBitCount) return false;
+    uint32_t length = (width * h.biBitCount + 31) / 32 * 4;
+    uint32_t rows = image_rows(h);
+    if (h.bfOffBits > largest) return false;
+    if (length && rows > (largest - h.bfOffBits) / length) return false;
+    end = static_cast<int32_t>(h.bfOffBits + rows * length);
+    return true;
+}
+
+uint16_t colour_entries_in_file(const BmpHeader& h) {
+    uint32_t start = file_header_size + h.biSize;
+    if (start < h.biSize || h.bfOffBits <= start) return 0;   // (the first: biSize near 2^32)
+    uint32_t entries = (h.bfOffBits - start) / sizeof h.colour_table[0];
+    uint32_t used = h.biBitCount < 4 ? 1u << h.biBitCount : 16u;
+    return static_cast<uint16_t>(entries < used ? entries : used);
+}
+
+}  // namespace vuex

@@ -1,0 +1,43 @@
+// The drawing values of an accepted image: how much of it the screen
+// shows and where each of its stored rows lies in the file.  Plain
+// arithmetic on the header record, compiled into VUEX and, natively, into
+// the fuzz target.
+#pragma once
+#include <stdint.h>
+
+#include "common/bmp_header.h"
+#include "viewer/vga_registers.h"
+
+namespace vuex {
+
+constexpr int16_t max_row_pixels = 800;
+
+// The image's rows: the height without its sign.  A negative height marks
+// a top-down file, whose first stored row is the top one.
+uint32_t image_rows(const BmpHeader& h);
+inline bool is_top_down(const BmpHeader& h) { return h.biHeight < 0; }
+
+// The part that is drawn: the width and the rows, each cut to the screen
+// (and the width to the 800 pixels the plane buffers hold); 0 for a width
+// below 1.
+int16_t drawn_width(const BmpHeader& h, const ScreenGeometry& g);
+int16_t drawn_rows(const BmpHeader& h, const ScreenGeometry& g);
+// Bytes per plane row for w pixels (w above 800 is taken as 800), and the
+// mask that keeps the image's pixels in the last of them.
+uint16_t plane_bytes(int16_t w);
+uint8_t last_byte_mask(int16_t w);
+// Length of one stored row: the bits of the full width, padded to 4 bytes.
+int32_t stored_row_length(const BmpHeader& h);
+// File position of the stored row shown in screen row y.
+int32_t stored_row_position(const BmpHeader& h, int32_t row_length, int16_t y);
+// Where the image data ends (bfOffBits + rows x row length); false when
+// that lies beyond 2^31 - 1, where no file reaches.
+bool image_end(const BmpHeader& h, int32_t& end);
+
+// Colour-table entries the file holds before its image data, at most the
+// 2^bits the bit count uses and the 16 of the record.  The table starts
+// right after the info header, at 14 + biSize.
+uint16_t colour_entries_in_file(const BmpHeader& h);
+constexpr uint32_t file_header_size = 14;
+
+}  // namespace vuex
