@@ -137,7 +137,8 @@ using namespace vsnap_test;
 // Another program's timer handler, installed before VSNAP, that goes on
 // to the BIOS and returns with interrupts enabled (RETF 2), as some do:
 // the copy must still claim its capture with interrupts off, so that no
-// second tick can start a second capture in between.
+// second tick can start a second capture in between, and let them in
+// again for the capture itself.
 TEST_F(Resident, CaptureIsClaimedWithInterruptsOffWhateverTheChainReturnsWith) {
     boot(false, false);
     dos->current_directory = "";
@@ -157,6 +158,20 @@ TEST_F(Resident, CaptureIsClaimedWithInterruptsOffWhateverTheChainReturnsWith) {
     uint16_t copy = m.read16(0, 0x05 * 4 + 2);
     ASSERT_NE(copy, sim::rom_seg);
 
+    // The capture's file calls reach DOS with interrupts on: the copy
+    // lets interrupts in again once it has claimed the capture.
+    struct FileCallWatch : sim::Device {
+        int calls = 0, with_interrupts_off = 0;
+        bool interrupt(uint8_t number, pc::Regs& r) override {
+            uint8_t f = pc::hi(r.ax);
+            if (number == 0x21 && (f == 0x3C || f == 0x40 || f == 0x3E)) {
+                ++calls;
+                with_interrupts_off += !sim::machine().interrupts_enabled;
+            }
+            return false;
+        }
+    };
+    FileCallWatch& watch = m.add_first<FileCallWatch>();
     uint32_t high_byte = sim::linear(copy, vsnap::block::option_flags_high);
     int claims = 0, claims_with_interrupts_on = 0;
     m.on_store = [&](uint32_t a, uint8_t v) {
@@ -173,6 +188,8 @@ TEST_F(Resident, CaptureIsClaimedWithInterruptsOffWhateverTheChainReturnsWith) {
     m.on_store = nullptr;
     EXPECT_EQ(claims, 1);
     EXPECT_EQ(claims_with_interrupts_on, 0);
+    EXPECT_GT(watch.calls, 2);
+    EXPECT_EQ(watch.with_interrupts_off, 0);
     EXPECT_EQ(wrong_pixels(file("VSNAP00.BMP")), 0);
 }
 
