@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "capture/data_block.h"
+#include "capture/install_sizes.h"
 #include "platform/sim/bios.h"
 #include "platform/sim/dos_files.h"
 #include "platform/sim/ems.h"
@@ -191,6 +192,68 @@ TEST_F(Resident, CaptureIsClaimedWithInterruptsOffWhateverTheChainReturnsWith) {
     EXPECT_GT(watch.calls, 2);
     EXPECT_EQ(watch.with_interrupts_off, 0);
     EXPECT_EQ(wrong_pixels(file("VSNAP00.BMP")), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace vsnap_test;
+
+// The build bounds the private stack (frames, DOS calls and nested
+// interrupts counted); here its deepest use is measured on the core: a
+// capture while another program's timer handler, hooked on top of the
+// copy, takes the ticks that come during it.
+TEST_F(Resident, DeepestUseOfThePrivateStackStaysWithinTheBuildsBound) {
+    boot(false, false);
+    dos->current_directory = "";
+    draw();
+    run_vsnap("/FC:\\");
+    sim::Machine& m = sim::machine();
+    uint16_t copy = m.read16(0, 0x05 * 4 + 2);
+    ASSERT_NE(copy, sim::rom_seg);
+    uint16_t stack_top = m.read16(copy, vsnap::block::private_stack);
+    uint16_t stack_seg = m.read16(copy, vsnap::block::private_stack + 2);
+
+    // The other program's handler keeps eight registers, then goes on to
+    // the copy's.
+    uint16_t previous_off = m.read16(0, 0x08 * 4), previous_seg = m.read16(0, 0x08 * 4 + 2);
+    const uint8_t handler[] = {
+        0x50, 0x53, 0x51, 0x52, 0x56, 0x57, 0x55, 0x1E,   // push ax bx cx dx si di bp ds
+        0x9C,                                             // pushf
+        0x9A, static_cast<uint8_t>(previous_off), static_cast<uint8_t>(previous_off >> 8),
+        static_cast<uint8_t>(previous_seg), static_cast<uint8_t>(previous_seg >> 8),   // call far
+        0x1F, 0x5D, 0x5F, 0x5E, 0x5A, 0x59, 0x5B, 0x58,   // pop in reverse
+        0xCF,                                             // iret
+    };
+    m.write_bytes(0x0060, 0, handler, sizeof handler);
+    m.write16(0, 0x08 * 4, 0x0000);
+    m.write16(0, 0x08 * 4 + 2, 0x0060);
+
+    const uint16_t size = vsnap::private_stack_bytes;
+    uint16_t bottom = static_cast<uint16_t>(stack_top - size);
+    for (uint16_t i = 0; i < size; ++i) m.at(stack_seg, static_cast<uint16_t>(bottom + i)) = 0xA5;
+    sim::load_code_next(key_waiter(), "FG");
+    ASSERT_TRUE(run_foreground(20000));
+    keys->press_print_screen();
+    ASSERT_TRUE(run_until_idle(copy));
+    EXPECT_EQ(wrong_pixels(file("VSNAP00.BMP")), 0);
+
+    uint16_t untouched = 0;
+    while (untouched < size && m.read8(stack_seg, static_cast<uint16_t>(bottom + untouched)) == 0xA5) ++untouched;
+    uint16_t deepest = static_cast<uint16_t>(size - untouched);
+
+    // The build's figure, from its report.
+    std::ifstream report(std::string(VSNAP_ELF).substr(0, std::string(VSNAP_ELF).size() - 4) + ".report");
+    std::string line;
+    unsigned bound = 0;
+    while (std::getline(report, line))
+        if (std::sscanf(line.c_str(), "private stack %u bytes at most", &bound) == 1) break;
+    ASSERT_GT(bound, 0u) << "no stack figure in VSNAP.report";
+    std::printf("private stack: %u bytes used on the core, %u bounded by the build, %u there\n", deepest, bound, size);
+    RecordProperty("private_stack_used", deepest);
+    EXPECT_GT(deepest, 0u);
+    EXPECT_LE(deepest, bound);
 }
 
 }  // namespace
