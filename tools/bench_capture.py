@@ -1,56 +1,142 @@
 #!/usr/bin/env python3
-"""Benchmark: VSNAP /P against the unavoidable work, in DOSBox at fixed cycles.
+"""Benchmark: the capture against its floor, in DOSBox at fixed cycles.
 
-For each screen (640x480 in mode 12h, 800x600 in mode 6Ah) TESTDRV draws the
-test pattern, then alternately times `VSNAP.EXE /P` from the creation of its
-file to the close (the capture without its tones, see tools/dos/driver_bench.cpp)
-and its baseline: the same plane selections and reads, the same bytes written.
-Prints the medians in milliseconds and the ratio capture / baseline.
+For each screen (640x480 in mode 12h, 800x600 in mode 6Ah) TESTDRV draws
+the test pattern, then, at RUNS different start phases (spread over the
+timer tick and over DOSBox's 1 ms time slice), times in turn
+
+- `VSNAP.EXE /P` (the 1600-byte line buffer), from the creation of its file
+  to the close: the capture without its tones;
+- the floor with one write a row (`TESTDRV capfloor`): the same DOS
+  writes, each screen row read with one Read Map Select per plane and
+  string moves, no packing;
+
+and, with VSNAP installed in expanded memory, the installed copy's capture
+raised by INT 05h (`TESTDRV benchint5`) beside the batched floor: as many
+rows a write as that copy's line buffer holds.  Times come from the timer's
+channel 0 read with the read-back command (right in modes 2 and 3;
+tools/bench_clock.py checks them against busy loops).  Prints medians, the
+spread, the time inside DOS writes, and the ratio program / floor.
 
 usage: tools/bench_capture.py [--runs N] [--cycles N]     (build first)
 """
 import argparse
 import os
+import re
 import statistics
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from tests.dos.dosbox import DosBox  # noqa: E402
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, ROOT)
+from tests.dos.dosbox import DosBox, BUILD  # noqa: E402
 
 TIMER_HZ = 1193182
+SCREENS = ((0x12, "640x480", 80), (0x6A, "800x600", 100))
 
 
-def measure(mode, runs, cycles):
-    box = DosBox(cycles="fixed %d" % cycles, timeout=600)
+def ems_line_buffer():
+    """line_buffer_size of a copy in expanded memory, as install_sizes.h
+    works it out: from the image's end to the private stack's bottom."""
+    sizes = open(os.path.join(ROOT, "capture", "install_sizes.h")).read()
+    top = int(re.search(r"ems_stack_top = (0x[0-9A-Fa-f]+|\d+)", sizes).group(1), 0)
+    stack = int(re.search(r"private_stack_bytes = (\d+)", sizes).group(1))
+    report = open(os.path.join(BUILD, "dos", "VSNAP.report")).read()
+    image = int(re.search(r"resident image\s+(\d+) bytes", report).group(1))
+    return top - stack - image
+
+
+def phases(runs):
+    # Spread over the 65536 clocks of a tick and, by the odd step, over the
+    # 1193 clocks of a millisecond slice.
+    return [(i * 65536 // runs + i * 1193 // runs) % 65536 for i in range(runs)]
+
+
+def timed(outputs, codes, what):
+    out = []
+    for text, code in zip(outputs, codes):
+        if code != 0:
+            raise SystemExit("%s failed with exit code %d" % (what, code))
+        window, io, calls = (int(v) for v in text.split()[-3:])
+        out.append((window, io, calls))
+    return out
+
+
+def summary(samples):
+    windows = [s[0] for s in samples]
+    return {
+        "median": statistics.median(windows) * 1000 / TIMER_HZ,
+        "min": min(windows) * 1000 / TIMER_HZ,
+        "max": max(windows) * 1000 / TIMER_HZ,
+        "io": statistics.median(s[1] for s in samples) * 1000 / TIMER_HZ,
+        "calls": samples[0][2],
+    }
+
+
+def run_box(cycles, commands, ems=True):
+    box = DosBox(cycles="fixed %d" % cycles, ems=ems, timeout=900)
+    box.add_program("VSNAP.EXE")
+    box.add_program("TESTDRV.EXE")
+    return box, box.run(commands)
+
+
+def measure(mode, chars, runs, cycles, ems_buffer):
+    ph = phases(runs)
+    row = chars * 4
+    setup = ["TESTDRV mode 0x%X" % mode, "TESTDRV pattern"]
+    commands = list(setup)
+    for p in ph:
+        commands += ["TESTDRV bench c %d VSNAP.EXE /P" % p, "TESTDRV capfloor %d %d" % (p, row)]
+    box, result = run_box(cycles, commands)
     try:
-        box.add_program("VSNAP.EXE")
-        box.add_program("TESTDRV.EXE")
-        commands = ["TESTDRV mode 0x%X" % mode, "TESTDRV pattern"]
-        for _ in range(runs):
-            commands += ["TESTDRV bench VSNAP.EXE /P", "TESTDRV baseline"]
-        result = box.run(commands)
-        if any(result.codes):
-            raise SystemExit("a run failed: exit codes %s" % result.codes)
-        capture = [int(out.split()[-1]) for out in result.outputs[2::2]]
-        baseline = [int(out.split()[-1]) for out in result.outputs[3::2]]
+        if any(result.codes[:2]):
+            raise SystemExit("screen set-up failed: %s" % result.codes[:2])
+        program = timed(result.outputs[2::2], result.codes[2::2], "VSNAP /P")
+        floor = timed(result.outputs[3::2], result.codes[3::2], "capfloor")
         size = os.path.getsize(box.path("VSNAP00.BMP")), os.path.getsize(box.path("BASE.BMP"))
         if size[0] != size[1]:
-            raise SystemExit("capture and baseline wrote %d and %d bytes" % size)
-        return statistics.median(capture), statistics.median(baseline), size[0]
+            raise SystemExit("capture and floor wrote %d and %d bytes" % size)
     finally:
         box.cleanup()
+
+    commands = ["VSNAP"] + setup
+    for p in ph:
+        commands += ["TESTDRV benchint5 %d" % p, "TESTDRV capfloor %d %d" % (p, ems_buffer)]
+    box, result = run_box(cycles, commands)
+    try:
+        if any(result.codes[1:3]):
+            raise SystemExit("set-up failed: %s" % result.codes[:3])
+        if b"EMS" not in result.outputs[0]:
+            print("warning: the copy's placement, as VSNAP printed it:", result.outputs[0].decode("cp932", "replace"))
+        resident = timed(result.outputs[3::2], result.codes[3::2], "benchint5")
+        batched = timed(result.outputs[4::2], result.codes[4::2], "capfloor batched")
+    finally:
+        box.cleanup()
+    return size[0], summary(program), summary(floor), summary(resident), summary(batched)
 
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--runs", type=int, default=8, help="start phases (runs of each program)")
     parser.add_argument("--cycles", type=int, default=20000)
     args = parser.parse_args()
-    print("DOSBox cycles=fixed %d, median of %d runs" % (args.cycles, args.runs))
-    for mode, name in ((0x12, "640x480"), (0x6A, "800x600")):
-        capture, baseline, size = measure(mode, args.runs, args.cycles)
-        print("%-8s %7d bytes  capture %8.1f ms  baseline %8.1f ms  ratio %.3f" % (
-            name, size, capture * 1000 / TIMER_HZ, baseline * 1000 / TIMER_HZ, capture / baseline))
+    ems_buffer = ems_line_buffer()
+    print("DOSBox cycles=fixed %d, %d runs each at spread start phases; ms: median (min-max), "
+          "[time inside DOS writes, number of writes]" % (args.cycles, args.runs))
+    print("expanded-memory copy's line buffer: %d bytes" % ems_buffer)
+    for mode, name, chars in SCREENS:
+        size, program, floor, resident, batched = measure(mode, chars, args.runs, args.cycles, ems_buffer)
+        rows = ems_buffer // (chars * 4)
+
+        def show(label, s):
+            return "%-34s %7.1f (%6.1f-%6.1f)  [%6.1f, %4d]" % (label, s["median"], s["min"], s["max"], s["io"], s["calls"])
+
+        print("%s, %d bytes" % (name, size))
+        print("  " + show("VSNAP /P (1600-byte buffer)", program))
+        print("  " + show("floor, 1 row a write", floor))
+        print("  ratio %.2f" % (program["median"] / floor["median"]))
+        print("  " + show("installed in EMS, INT 05h", resident))
+        print("  " + show("floor, %d rows a write" % rows, batched))
+        print("  ratio %.2f" % (resident["median"] / batched["median"]))
 
 
 if __name__ == "__main__":
