@@ -43,6 +43,8 @@ inline uint8_t hi(uint16_t w) { return static_cast<uint8_t>(w >> 8); }
 //                                  one indivisible read-modify-write of a
 //                                  byte: no interrupt comes between
 //   void     far_copy(FarPtr dst, FarPtr src, uint16_t n)
+//   void     far_copy_dwords(FarPtr dst, FarPtr src, uint16_t n)
+//                                  the same in double words; no wrap
 //   bool     far_equal(FarPtr a, FarPtr b, uint16_t n)
 //   uint16_t code_seg()            segment the running code executes in
 //   uint16_t data_seg()            the program's data segment (foreground)

@@ -114,6 +114,6 @@ extern "C" void export_shared_constants() {
     EXPORT(REGS_SIZE, sizeof(pc::Regs));
 
     // VUEX's row conversion (viewer/row_planes.S).
-    EXPORT(VUEX_PLANE_BUFFER_SIZE, vuex::plane_buffer_size);
+    EXPORT(VUEX_PLANE_IMAGE_SIZE, vuex::plane_image_size);
     EXPORT(VUEX_SPREAD_TABLE_SIZE, vuex::spread_table_size);
 }

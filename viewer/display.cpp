@@ -27,32 +27,78 @@ struct RowShape {
     uint16_t nb;      // bytes per plane row; 0 draws nothing
     uint8_t mask;     // keeps the image's pixels in byte nb - 1
     int32_t length;   // stored row length in the file
-    int16_t first, step, end;   // screen rows first, first + step, ... up to end
+    int16_t first, step;   // screen rows first, first + step, ... (h of them)
 };
 
 RowShape row_shape(int16_t w, int16_t h) {
-    RowShape s{plane_bytes(w), last_byte_mask(w), stored_row_length(bmp_header()), 0, 1, h};
-    if (!is_top_down(bmp_header())) s.first = static_cast<int16_t>(h - 1), s.step = -1, s.end = -1;
+    RowShape s{plane_bytes(w), last_byte_mask(w), stored_row_length(bmp_header()), 0, 1};
+    if (!is_top_down(bmp_header())) s.first = static_cast<int16_t>(h - 1), s.step = -1;
     if (h < 1) s.nb = 0;
     return s;
 }
 
-// Reads the stored row of screen row y into the row buffer.
-uint8_t* read_row(pc::FileStream* f, const RowShape& s, int16_t y, uint16_t bytes) {
-    uint8_t* row = row_buffer();
+// Reads the stored rows of screen rows y, y + s.step, ... in file order:
+// as many whole rows as the input buffer holds (at most `left`), or, for
+// a stored row longer than the buffer, the `need` bytes drawn of row y
+// alone.  Row i of the block is at input_buffer() + i * stride.  Returns
+// the number of rows read.
+uint16_t read_block(pc::FileStream* f, const RowShape& s, int16_t y, uint16_t left, uint16_t need, uint16_t& stride) {
     pc::stream_seek(f, stored_row_position(bmp_header(), s.length, y));
-    pc::stream_read(f, row, bytes);
-    return row;
+    if (s.length > static_cast<int32_t>(input_buffer_size)) {
+        pc::stream_read(f, input_buffer(), need);
+        stride = need;
+        return 1;
+    }
+    stride = static_cast<uint16_t>(s.length);
+    uint16_t rows = static_cast<uint16_t>(input_buffer_size / stride);
+    if (rows > left) rows = left;
+    pc::stream_read(f, input_buffer(), static_cast<uint16_t>(rows * stride));
+    return rows;
+}
+
+// n bytes to video memory at `offset`, in double words; a block that
+// would run past the end of the segment goes byte by byte, wrapping to
+// its start as the row addresses do.
+void to_screen(uint16_t offset, const uint8_t* src, uint16_t n) {
+    pc::FarPtr dst{offset, vga::memory_segment};
+    if (static_cast<uint32_t>(offset) + n > 0x10000u) pc::far_copy(dst, pc::far_of(src), n);
+    else pc::far_copy_dwords(dst, pc::far_of(src), n);
 }
 
 // The first `planes` plane buffers, their last byte masked, to screen row y.
 void copy_planes(const RowShape& s, int16_t y, int planes) {
-    pc::FarPtr screen{screen_offset(y), vga::memory_segment};
     for (int p = 0; p < planes; ++p) {
         vga::write_map_mask(static_cast<uint8_t>(1u << p));
         uint8_t* plane = plane_buffer(p);
         plane[s.nb - 1] &= s.mask;
-        pc::far_copy(screen, pc::far_of(plane), s.nb);
+        to_screen(screen_offset(y), plane, s.nb);
+    }
+}
+
+// 4 bits: `count` stored rows (row i at in + i * stride, shown in screen
+// row y + i * s.step) converted into the plane images in screen order, top
+// row first, and each plane written with one Map Mask write; when the
+// screen's rows are as long as the image's, with one string move.
+void draw_block_4bit(const RowShape& s, const uint8_t* in, uint16_t stride, int16_t y, uint16_t count) {
+    uint16_t nb = s.nb;
+    int16_t top = s.step < 0 ? static_cast<int16_t>(y - (count - 1)) : y;
+    // Top row first: a row of odd nb sets the byte after it, which is the
+    // first byte of the next row converted.
+    if (s.step < 0) rows_to_planes(in + (count - 1) * stride, static_cast<int16_t>(-stride), 0, nb, count);
+    else rows_to_planes(in, static_cast<int16_t>(stride), 0, nb, count);
+    bool whole = screen_geometry().row_bytes == nb;
+    for (int p = 0; p < 4; ++p) {
+        uint8_t* plane = plane_buffer(p);
+        if (s.mask != 0xFF)
+            for (uint16_t last = static_cast<uint16_t>(nb - 1), row = 0; row < count; ++row, last = static_cast<uint16_t>(last + nb))
+                plane[last] &= s.mask;
+        vga::write_map_mask(static_cast<uint8_t>(1u << p));
+        if (whole) {
+            to_screen(screen_offset(top), plane, static_cast<uint16_t>(count * nb));
+        } else {
+            for (uint16_t row = 0; row < count; ++row)
+                to_screen(screen_offset(static_cast<int16_t>(top + row)), plane + row * nb, nb);
+        }
     }
 }
 
@@ -84,12 +130,21 @@ void set_image_palette(const BmpHeader& h) {
     pc::int10(r);
 }
 
+// The drawn rows in file order, a block of stored rows a read.
 void draw_rows_4bit(pc::FileStream* f, int16_t w, int16_t h) {
     RowShape s = row_shape(w, h);
     if (s.nb == 0) return;
-    for (int16_t y = s.first; y != s.end; y = static_cast<int16_t>(y + s.step)) {
-        row_to_planes(read_row(f, s, y, static_cast<uint16_t>(4 * s.nb)), s.nb);
-        copy_planes(s, y, 4);
+    uint16_t per_block = block_rows(s.nb);
+    for (int16_t y = s.first, left = h; left > 0;) {
+        uint16_t stride;
+        uint16_t rows = read_block(f, s, y, static_cast<uint16_t>(left), static_cast<uint16_t>(4 * s.nb), stride);
+        for (uint16_t done = 0; done < rows;) {
+            uint16_t count = static_cast<uint16_t>(rows - done < per_block ? rows - done : per_block);
+            draw_block_4bit(s, input_buffer() + done * stride, stride, y, count);
+            done = static_cast<uint16_t>(done + count);
+            y = static_cast<int16_t>(y + s.step * static_cast<int16_t>(count));
+        }
+        left = static_cast<int16_t>(left - rows);
     }
 }
 
@@ -98,9 +153,14 @@ void draw_rows_4bit(pc::FileStream* f, int16_t w, int16_t h) {
 void draw_rows_2bit(pc::FileStream* f, int16_t w, int16_t h) {
     RowShape s = row_shape(w, h);
     if (s.nb == 0) return;
-    for (int16_t y = s.first; y != s.end; y = static_cast<int16_t>(y + s.step)) {
-        row_2bit_to_planes(read_row(f, s, y, static_cast<uint16_t>(2 * s.nb)), s.nb);
-        copy_planes(s, y, 2);
+    for (int16_t y = s.first, left = h; left > 0;) {
+        uint16_t stride;
+        uint16_t rows = read_block(f, s, y, static_cast<uint16_t>(left), static_cast<uint16_t>(2 * s.nb), stride);
+        for (uint16_t i = 0; i < rows; ++i, y = static_cast<int16_t>(y + s.step)) {
+            row_2bit_to_planes(input_buffer() + i * stride, s.nb);
+            copy_planes(s, y, 2);
+        }
+        left = static_cast<int16_t>(left - rows);
     }
 }
 
@@ -111,10 +171,15 @@ void draw_rows_1bit(pc::FileStream* f, int16_t w, int16_t h) {
     // colour 0 or 1.
     vga::write_map_mask(0x01);
     uint16_t last = static_cast<uint16_t>(s.nb - 1);
-    for (int16_t y = s.first; y != s.end; y = static_cast<int16_t>(y + s.step)) {
-        uint8_t* row = read_row(f, s, y, s.nb);
-        row[last] &= s.mask;
-        pc::far_copy(pc::FarPtr{screen_offset(y), vga::memory_segment}, pc::far_of(row), s.nb);
+    for (int16_t y = s.first, left = h; left > 0;) {
+        uint16_t stride;
+        uint16_t rows = read_block(f, s, y, static_cast<uint16_t>(left), s.nb, stride);
+        uint8_t* row = input_buffer();
+        for (uint16_t i = 0; i < rows; ++i, row += stride, y = static_cast<int16_t>(y + s.step)) {
+            row[last] &= s.mask;
+            to_screen(screen_offset(y), row, s.nb);
+        }
+        left = static_cast<int16_t>(left - rows);
     }
 }
 

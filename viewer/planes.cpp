@@ -37,15 +37,15 @@ constexpr SpreadTables vuex_plane_spread{};
 
 // The row conversion in hand-written real-mode code (row_planes.S): it is
 // the largest part of the time a 4-bit image takes to draw.
-extern "C" void vuex_row_to_planes(const uint8_t* row, uint8_t* planes, uint16_t nb);
+extern "C" void vuex_rows_to_planes(const uint8_t* first, int16_t step, uint8_t* planes, uint16_t nb, uint16_t rows);
 
-void row_to_planes(const uint8_t* row, uint16_t nb) {
-    if (nb > plane_buffer_size) nb = plane_buffer_size;
-    vuex_row_to_planes(row, plane_buffers(), nb);
+void rows_to_planes(const uint8_t* first, int16_t step, uint16_t at, uint16_t nb, uint16_t rows) {
+    if (nb > max_plane_row_bytes) nb = max_plane_row_bytes;
+    vuex_rows_to_planes(first, step, plane_images() + at, nb, rows);
 }
 
 void row_2bit_to_planes(const uint8_t* row, uint16_t nb) {
-    if (nb > plane_buffer_size) nb = plane_buffer_size;
+    if (nb > max_plane_row_bytes) nb = max_plane_row_bytes;
     uint8_t* low = plane_buffer(0);
     uint8_t* high = plane_buffer(1);
     for (uint16_t j = 0; j < nb; ++j, row += 2) {

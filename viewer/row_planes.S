@@ -1,27 +1,31 @@
-# One row of packed 4-bit pixels to the four plane buffers.  The host tests
+# Rows of packed 4-bit pixels to the four plane images.  The host tests
 # run these bytes as VUEX.EXE holds them, on the simulated PC's core.
 #
-#   void vuex_row_to_planes(const uint8_t* row, uint8_t* planes, uint16_t nb)
+#   void vuex_rows_to_planes(const uint8_t* first, int16_t step, uint8_t* planes,
+#                            uint16_t nb, uint16_t rows)
 #
-# Converts the 4 * nb bytes at row into bytes 0 to nb - 1 of the plane
-# buffers at planes, planes + 100, planes + 200 and planes + 300; nb is 0 to
-# 100.  Each packed byte k of a group of 8 pixels is looked up in its own
-# 256-entry table of vuex_plane_spread, which holds the byte's two pixels
-# already shifted into place in all four plane bytes at once; the four
-# look-ups are ORed into one double word holding the group's four plane
-# bytes.  Every instruction counts here, so the source is read with lodsb
-# into AL over a zero upper EAX, which is then the table index as it stands.
+# Converts `rows` rows, row r being the 4 * nb bytes at first + r * step,
+# into bytes r * nb to r * nb + nb - 1 of the plane images at planes,
+# planes + S, planes + 2S and planes + 3S, S being the size of a plane
+# image (VUEX_PLANE_IMAGE_SIZE); nb is 0 to 100.  Each packed byte k of a
+# group of 8 pixels is looked up in its own 256-entry table of
+# vuex_plane_spread, which holds the byte's two pixels already shifted into
+# place in all four plane bytes at once; the four look-ups are ORed into
+# one double word holding the group's four plane bytes.  Every instruction
+# counts here, so the source is read with lodsb into AL over a zero upper
+# EAX, which is then the table index as it stands.
 #
-# Groups are converted in pairs, four pairs unrolled; a row whose pair count
-# is not a multiple of 4 enters the first pass part-way.  For an odd nb the
-# last pair also reads the 4 bytes after the row and writes plane byte nb,
-# which is still inside each 100-byte plane buffer (nb is then at most 99)
-# and is never drawn.
+# Groups are converted in pairs, all 50 pairs of the widest row unrolled:
+# a row of fewer pairs enters the unrolled code part-way, and the only loop
+# is the one over the rows.  For an odd nb the last pair also reads the 4
+# bytes after the row and writes byte nb of each plane's row: the first
+# byte of the next row, converted after it, or a byte the caller never
+# draws.
 #include "shared_constants.h"
     .code16
     .text
 
-    .set PLANE_SIZE, VUEX_PLANE_BUFFER_SIZE
+    .set PLANE_SIZE, VUEX_PLANE_IMAGE_SIZE
     .set TABLE_SIZE, VUEX_SPREAD_TABLE_SIZE
 
 # Two groups of 8 pixels at a time: the left group's plane bytes are built
@@ -51,42 +55,59 @@
     movw %bx, 3 * PLANE_SIZE + 2 * \slot(%di)
 .endm
 
-    .globl vuex_row_to_planes
-vuex_row_to_planes:
+    .set SLOTS, 50               # pairs in a row of 100 bytes a plane
+
+# Per call: where a row enters the unrolled code, and the plane row length.
+entry:      .word 0
+row_bytes:  .word 0
+
+    .globl vuex_rows_to_planes
+vuex_rows_to_planes:
     pushl %esi
     pushl %edi
     pushl %ebx
-    movl 16(%esp), %esi          # row, past 3 longs and the return
-    movl 20(%esp), %edi          # planes
-    movzwl 24(%esp), %ecx        # nb
-    incw %cx
-    shrw $1, %cx                 # pairs of groups
+    pushl %ebp
+    # Arguments past 4 longs and the return.
+    movzwl 32(%esp), %eax        # nb
+    movw %ax, row_bytes
+    incw %ax
+    shrw $1, %ax                 # pairs of groups
     jz 9f
+    movw 36(%esp), %cx           # rows
+    testw %cx, %cx
+    jz 9f
+    movw 20(%esp), %si           # the first row
+    movw 28(%esp), %di           # planes
+    # Row r enters at slot SLOTS - pairs, DI moved back so that this slot
+    # stores plane byte 0; SI then ends 8 * pairs bytes past the row's
+    # start, and BP takes it to the next row's.
+    movw %ax, %bp
+    shlw $3, %bp
+    subw 24(%esp), %bp           # 8 * pairs - step
+    movw $SLOTS, %bx
+    subw %ax, %bx
+    addw %bx, %bx                # 2 bytes a slot
+    subw %bx, %di
+    movw slots(%bx), %ax
+    movw %ax, entry
     xorl %eax, %eax
-    # Four pairs a pass.  The first pass starts at slot (-pairs) mod 4,
-    # with DI moved back so that the slot it starts at stores plane byte 0.
-    movw %cx, %bx
-    negw %bx
-    andw $3, %bx
-    subw %bx, %di
-    subw %bx, %di
-    addw $3, %cx
-    shrw $2, %cx                 # passes
-    addw %bx, %bx
-    jmp *slots(%bx)
-1:
-    PAIR 0
-s1: PAIR 1
-s2: PAIR 2
-s3: PAIR 3
-    addw $8, %di
+1:  jmp *entry
+    .irp slot, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49
+s\slot: PAIR \slot
+    .endr
+    subw %bp, %si
+    addw row_bytes, %di
     decw %cx
     jnz 1b
 9:
+    popl %ebp
     popl %ebx
     popl %edi
     popl %esi
     retl
 
     .p2align 1
-slots: .word 1b, s1, s2, s3
+slots:
+    .irp slot, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49
+    .word s\slot
+    .endr

@@ -58,6 +58,23 @@ PC_INLINE void far_copy(FarPtr dst, FarPtr src, uint16_t n) {
         : "memory");
 }
 
+// The same copy in double words (n / 4 of them, then n % 4 bytes): a
+// quarter of the string steps.  Neither block may run past the end of
+// its segment.
+PC_INLINE void far_copy_dwords(FarPtr dst, FarPtr src, uint16_t n) {
+    uint16_t si = src.off, di = dst.off, cx = static_cast<uint16_t>(n >> 2), rest = static_cast<uint16_t>(n & 3);
+    asm volatile(
+        "pushw %%ds\n\tpushw %%es\n\t"
+        "movw %w4, %%ds\n\tmovw %w5, %%es\n\t"
+        "rep movsl\n\t"
+        "movw %w3, %%cx\n\t"
+        "rep movsb\n\t"
+        "popw %%es\n\tpopw %%ds"
+        : "+S"(si), "+D"(di), "+c"(cx)
+        : "r"(rest), "r"(src.seg), "r"(dst.seg)
+        : "memory");
+}
+
 PC_INLINE bool far_equal(FarPtr a, FarPtr b, uint16_t n) {
     uint16_t si = a.off, di = b.off, cx = n;
     uint8_t equal;

@@ -170,6 +170,8 @@ void far_copy(FarPtr dst, FarPtr src, uint16_t n) {
         poke8(dst.seg, static_cast<uint16_t>(dst.off + i), peek8(src.seg, static_cast<uint16_t>(src.off + i)));
 }
 
+void far_copy_dwords(FarPtr dst, FarPtr src, uint16_t n) { far_copy(dst, src, n); }
+
 bool far_equal(FarPtr a, FarPtr b, uint16_t n) {
     for (uint16_t i = 0; i < n; ++i)
         if (peek8(a.seg, static_cast<uint16_t>(a.off + i)) != peek8(b.seg, static_cast<uint16_t>(b.off + i)))

@@ -15,6 +15,7 @@ void poke32(uint16_t seg, uint16_t off, uint32_t v);
 void set_bits8(uint16_t seg, uint16_t off, uint8_t bits);
 void clear_bits8(uint16_t seg, uint16_t off, uint8_t bits);
 void far_copy(FarPtr dst, FarPtr src, uint16_t n);
+void far_copy_dwords(FarPtr dst, FarPtr src, uint16_t n);
 bool far_equal(FarPtr a, FarPtr b, uint16_t n);
 
 uint16_t code_seg();

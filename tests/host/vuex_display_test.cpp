@@ -243,7 +243,8 @@ TEST(VuexDisplay, GraphicsControllerIsSetUpAndPaletteLoaded) {
     for (size_t i = first_crtc - 1; i < last_gc; ++i) EXPECT_FALSE(vga.log[i].interrupts_enabled) << i;
     for (size_t i = first_map_mask - 1; i < vga.log.size(); ++i) EXPECT_TRUE(vga.log[i].interrupts_enabled) << i;
     for (const auto& call : v.bios().palette_calls) EXPECT_FALSE(call.interrupts_enabled);
-    // The four GC words, index then value, and the Map Mask for each plane.
+    // The four GC words, index then value, and the Map Mask for each plane:
+    // once per plane for the block of all 6 rows.
     std::vector<sim::Vga::Access> gc(vga.log.begin() + static_cast<long>(last_gc) - 8, vga.log.begin() + static_cast<long>(last_gc));
     std::vector<sim::Vga::Access> want_gc = {{true, 0x3CE, 0x05, false}, {true, 0x3CF, 0x00, false},
                                              {true, 0x3CE, 0x01, false}, {true, 0x3CF, 0x00, false},
@@ -253,7 +254,7 @@ TEST(VuexDisplay, GraphicsControllerIsSetUpAndPaletteLoaded) {
     std::vector<uint8_t> map_masks;
     for (size_t i = first_map_mask - 1; i + 1 < vga.log.size(); ++i)
         if (vga.log[i].out && vga.log[i].port == 0x3C4 && vga.log[i].value == 0x02) map_masks.push_back(vga.log[i + 1].value);
-    ASSERT_EQ(map_masks.size(), 4u * 6);
+    ASSERT_EQ(map_masks.size(), 4u);
     for (size_t i = 0; i < map_masks.size(); ++i) EXPECT_EQ(map_masks[i], 1u << (i % 4)) << i;
 }
 
