@@ -49,28 +49,14 @@ struct Faults : ::testing::Test {
         if (with_ems) ems = &m.add<sim::Ems>();
         m.add<sim::Vga>().set_mode(0x12);
         auto& files = m.add<sim::DosFiles>();
-        folder = std::filesystem::temp_directory_path() / ("vsnap-faults-" + std::to_string(::getpid()) + "-" +
-                                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
+        folder = vsnap_test::test_folder("faults");
         files.drives['C'] = folder.string();
-        // A shell laid out the chain and left.
-        sim::ProgramSetup shell;
-        shell.psp = 0x0800;
-        sim::load_program(shell);
-        memory->lay_out_upper_memory();
-        for (const sim::Block& b : memory->blocks())
-            if (b.owner == shell.psp) free_block(b.segment());
+        vsnap_test::lay_out_chain_after_a_shell(*memory);
     }
     void TearDown() override {
         if (!folder.empty()) std::filesystem::remove_all(folder);
     }
-    static void free_block(uint16_t segment) {
-        pc::Regs r{};
-        r.ax = 0x4900;
-        r.es = segment;
-        pc::int21(r);
-    }
+    static void free_block(uint16_t segment) { vsnap_test::free_block(segment); }
     static uint16_t print_screen_segment() { return sim::machine().read16(0, 0x05 * 4 + 2); }
     // A resident program of 100h paragraphs at the very top of
     // conventional memory: the last conventional block has an owner.

@@ -41,27 +41,11 @@ struct Resident : ::testing::Test {
         files = &m.add<sim::DosFiles>();
         keys = &m.add<sim::Keyboard>();
         bios = m.find<sim::Bios>();
-        folder = std::filesystem::temp_directory_path() / ("vsnap-resident-" + std::to_string(::getpid()) + "-" +
-                                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
+        folder = test_folder("resident");
         files->drives['C'] = folder.string();
-        // A shell laid out the chain and left.
-        sim::ProgramSetup shell;
-        shell.psp = 0x0800;
-        sim::load_program(shell);
-        memory->lay_out_upper_memory();
-        for (const sim::Block& b : memory->blocks())
-            if (b.owner == shell.psp) free_block(b.segment());
+        lay_out_chain_after_a_shell(*memory);
     }
     void TearDown() override { std::filesystem::remove_all(folder); }
-
-    void free_block(uint16_t segment) {
-        pc::Regs r{};
-        r.ax = 0x4900;
-        r.es = segment;
-        pc::int21(r);
-    }
     std::vector<uint8_t> file(const std::string& name) {
         std::ifstream in(folder / name, std::ios::binary);
         return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
