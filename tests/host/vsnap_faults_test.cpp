@@ -95,26 +95,29 @@ TEST_F(Faults, CurrentDirectoryEndingInATrailByte5ChGetsItsSeparator) {
     }
 }
 
-// With the current directory C:\WORK: what /F makes of its text.
+// With the current directory C:\WORK: what /F makes of its text, and
+// whether /P could write there (exit code 0) or not (1: no such drive or
+// directory).
 TEST_F(Faults, PathOptionForms) {
-    struct Case { const char* tail; const char* path; };
+    struct Case { const char* tail; const char* path; int code; };
     const Case cases[] = {
-        {"/P /F\\", "\\VSNAP00.BMP"},                    // the root of the current drive
-        {"/P /F.", ".\\VSNAP00.BMP"},
-        {"/P /F-", "-\\VSNAP00.BMP"},
-        {"/P /F1:", "1:\\VSNAP00.BMP"},
-        {"/P /Fd:", "D:\\WORK\\VSNAP00.BMP"},             // letters keep the drive-only form
-        {"/P /FA", "A:\\WORK\\VSNAP00.BMP"},
-        {"/P /F\x81\x40/N7", "C:\\WORK\\VSNAP07.BMP"},   // full-width space: as /F alone
-        {"/P /FA: /F\x81\x40", "A:\\WORK\\VSNAP00.BMP"},
+        {"/P /F\\", "\\VSNAP00.BMP", 0},                    // the root of the current drive
+        {"/P /F.", ".\\VSNAP00.BMP", 0},
+        {"/P /F-", "-\\VSNAP00.BMP", 1},
+        {"/P /F1:", "1:\\VSNAP00.BMP", 1},
+        {"/P /Fd:", "D:\\WORK\\VSNAP00.BMP", 1},             // letters keep the drive-only form
+        {"/P /FA", "A:\\WORK\\VSNAP00.BMP", 1},
+        {"/P /F\x81\x40/N7", "C:\\WORK\\VSNAP07.BMP", 0},   // full-width space: as /F alone
+        {"/P /FA: /F\x81\x40", "A:\\WORK\\VSNAP00.BMP", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tail);
         boot();
+        std::filesystem::create_directories(folder / "WORK");
         dos->current_directory = "WORK";
         sim::RunResult r = run_vsnap(c.tail);
         EXPECT_NE(text_of(r).find(path_line(c.path)), std::string::npos) << r.output;
-        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.code, c.code);
     }
     // A byte of 80h-FFh that begins no full-width space is still refused.
     boot();

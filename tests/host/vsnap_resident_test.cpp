@@ -157,9 +157,16 @@ TEST_F(Resident, CaptureIsClaimedWithInterruptsOffWhateverTheChainReturnsWith) {
         }
     };
     FileCallWatch& watch = m.add_first<FileCallWatch>();
+    // The capture entry puts its INT 24h handler in place with interrupts
+    // on too: nothing between the claim and the job holds them off.
+    int vector_writes = 0, vector_writes_with_interrupts_off = 0;
     uint32_t high_byte = sim::linear(copy, vsnap::block::option_flags_high);
     int claims = 0, claims_with_interrupts_on = 0;
     m.on_store = [&](uint32_t a, uint8_t v) {
+        if (a >= 0x24 * 4 && a < 0x24 * 4 + 4) {
+            ++vector_writes;
+            vector_writes_with_interrupts_off += !m.interrupts_enabled;
+        }
         if (a != high_byte || !(v & (vsnap::opt::capture_busy >> 8)) || (m.read8(copy, vsnap::block::option_flags_high) &
                                                                          (vsnap::opt::capture_busy >> 8)))
             return;
@@ -175,6 +182,8 @@ TEST_F(Resident, CaptureIsClaimedWithInterruptsOffWhateverTheChainReturnsWith) {
     EXPECT_EQ(claims_with_interrupts_on, 0);
     EXPECT_GT(watch.calls, 2);
     EXPECT_EQ(watch.with_interrupts_off, 0);
+    EXPECT_GT(vector_writes, 0);
+    EXPECT_EQ(vector_writes_with_interrupts_off, 0);
     EXPECT_EQ(wrong_pixels(file("VSNAP00.BMP")), 0);
 }
 
