@@ -28,10 +28,12 @@ uint16_t prepare_output_path() {
     return 0;
 }
 
-void capture_from_command_line() {
-    if (prepare_output_path()) return;
-    if (run_capture_job() == 0) pc::console_line("* 画面をキャプチャしました。\n");
+uint16_t capture_from_command_line() {
+    if (prepare_output_path()) return 1;
+    uint16_t result = run_capture_job();
+    if (result == 0) pc::console_line("* 画面をキャプチャしました。\n");
     else pc::console_line("* 画面のキャプチャに失敗しました。");
+    return result;
 }
 
 }  // namespace vsnap

@@ -8,7 +8,9 @@ namespace vsnap {
 // path line.  0 when done, 1 (after its message) when the path is too long.
 uint16_t prepare_output_path();
 
-// Option /P: prepares the path, captures into the next file, prints the outcome.
-void capture_from_command_line();
+// Option /P: prepares the path, captures into the next file, prints the
+// outcome.  0 when the file was written, 1 when no file was (the path too
+// long, or the job failed).
+uint16_t capture_from_command_line();
 
 }  // namespace vsnap

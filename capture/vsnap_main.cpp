@@ -23,6 +23,7 @@ namespace {
 constexpr uint8_t exit_done = 0;
 constexpr uint8_t exit_refused = 1;
 constexpr uint8_t exit_not_done = 2;
+constexpr uint8_t exit_no_file = 1;      // /P wrote no file
 
 // The current directory with a trailing "\" into output_path (a last
 // two-byte character whose trail byte is 5Ch is no separator); "\" alone
@@ -81,10 +82,7 @@ int program_main(int argc, char** argv) {
         show_help();
         return exit_not_done;
     }
-    if (option_flags() & opt::capture_now) {
-        capture_from_command_line();
-        return exit_done;
-    }
+    if (option_flags() & opt::capture_now) return capture_from_command_line() ? exit_no_file : exit_done;
     uint16_t copy = find_installed_copy();
     if (option_flags() & opt::actions) return act_on_installed_copy(copy);
     return install(copy);

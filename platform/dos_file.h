@@ -1,5 +1,6 @@
 // The DOS file calls that the resident capture code makes: create (3Ch),
-// write (40h) and close (3Eh), each with its buffer at a far address.
+// write (40h), close (3Eh) and delete (41h), each with its buffer at a far
+// address.
 // Each returns 0 when DOS reports an error (carry set).  The real-mode
 // versions load DS for the call themselves and are forced inline, so that
 // code in the resident image never calls out of it.
@@ -54,6 +55,22 @@ PC_INLINE uint16_t dos_close(uint16_t handle) {
     return ax;
 }
 
+// Deletes the file named by the NUL-terminated text at `path`; nonzero
+// when DOS deleted it.
+PC_INLINE uint16_t dos_delete(FarPtr path) {
+    uint16_t ax = 0x4100;
+    asm volatile(
+        "pushw %%ds\n\tmovw %w[seg], %%ds\n\t"
+        "int $0x21\n\t"
+        "popw %%ds\n\t"
+        "movw $1, %%ax\n\t"
+        "jnc 1f\n\txorw %%ax, %%ax\n1:"
+        : "+a"(ax)
+        : "d"(path.off), [seg] "r"(path.seg)
+        : "memory", "cc");
+    return ax;
+}
+
 #else
 
 inline uint16_t dos_create(FarPtr path) {
@@ -80,6 +97,15 @@ inline uint16_t dos_close(uint16_t handle) {
     Regs r{};
     r.ax = 0x3E00;
     r.bx = handle;
+    int21(r);
+    return (r.flags & flag_carry) ? 0 : 1;
+}
+
+inline uint16_t dos_delete(FarPtr path) {
+    Regs r{};
+    r.ax = 0x4100;
+    r.ds = path.seg;
+    r.dx = path.off;
     int21(r);
     return (r.flags & flag_carry) ? 0 : 1;
 }

@@ -11,6 +11,8 @@
 #include "capture/install_sizes.h"
 #include "capture/resident/screen_reader.h"
 #include "common/bmp_header.h"
+#include "platform/hw/bios_data.h"
+#include "platform/hw/vectors.h"
 #include "platform/pc.h"
 #include "viewer/planes.h"
 
@@ -112,6 +114,13 @@ extern "C" void export_shared_constants() {
     EXPORT_FIELD(REGS_ES, pc::Regs, es);
     EXPORT_FIELD(REGS_FLAGS, pc::Regs, flags);
     EXPORT(REGS_SIZE, sizeof(pc::Regs));
+
+    // The vector table and the BIOS data area.
+    EXPORT(IVT_INT24, ivt::entry(0x24));
+    EXPORT(IVT_INT24_SEGMENT, ivt::segment_word(0x24));
+    EXPORT(BDA_SEGMENT, bda::segment);
+    EXPORT(BDA_CRTC_PORT, bda::crtc_port);
+    EXPORT(BDA_INTRA_APPLICATION, bda::intra_application);
 
     // VUEX's row conversion (viewer/row_planes.S).
     EXPORT(VUEX_PLANE_IMAGE_SIZE, vuex::plane_image_size);

@@ -7,6 +7,7 @@
 # instead of asking the user, and puts the previous vector back after.
 # General registers may change (the handlers keep them); the stack,
 # DS and ES come back as found.
+#include "shared_constants.h"
     .code16
     .section .text.capture_entry, "ax"
     .globl capture_entry
@@ -20,14 +21,14 @@ capture_entry:
     movw %ax, %es
     xorw %ax, %ax
     movw %ax, %fs                # the vector table
-    pushl %fs:0x90               # the INT 24h vector, offset then segment
+    pushl %fs:IVT_INT24          # the INT 24h vector, offset then segment
     movw $critical_error_handler, %ax
-    movw %ax, %fs:0x90
-    movw %cs, %fs:0x92
+    movw %ax, %fs:IVT_INT24
+    movw %cs, %fs:IVT_INT24_SEGMENT
     calll run_capture_job
     xorw %ax, %ax
     movw %ax, %fs
-    popl %fs:0x90
+    popl %fs:IVT_INT24
     popw %es
     popw %ds
     popl %esp

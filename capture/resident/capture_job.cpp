@@ -19,17 +19,24 @@ void write_file_number_digits(int16_t n) {
 using namespace vsnap;
 
 extern "C" uint16_t run_capture_job() {
-    // Numbers outside 0 to 99 start over at 0, so that the name holds two digits.
+    // Numbers outside 0 to 99 start over at 0, so that the name holds two
+    // digits.  The number is used up whatever the outcome.
     int16_t n = effective_file_number(static_cast<int16_t>(pc::image_read16(block::file_number)));
     write_file_number_digits(n);
+    pc::image_write16(block::file_number, static_cast<uint16_t>(n + 1));
     uint16_t result = 1;
-    uint16_t handle = create_file(pc::FarPtr{block::output_path, pc::code_seg()});
-    if (handle) {
-        result = write_screen_image(handle);
-        close_file(handle);
+    // A refused screen is known before the file is created, so that an
+    // older file of the same name keeps its bytes.
+    if (read_screen_geometry() == 0) {
+        uint16_t handle = create_file(pc::FarPtr{block::output_path, pc::code_seg()});
+        if (handle) {
+            result = write_screen_image(handle);
+            close_file(handle);
+            // A failed or short write (a full disk): no partial file stays.
+            if (result) delete_file(pc::FarPtr{block::output_path, pc::code_seg()});
+        }
     }
     if (result == 0) beep_success();
     else beep_failure();
-    pc::image_write16(block::file_number, static_cast<uint16_t>(n + 1));
     return result;
 }

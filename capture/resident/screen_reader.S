@@ -1,22 +1,29 @@
-# uint16_t write_screen_image(uint16_t handle)            (real mode)
-# The screen reader of the resident image, by hand for size and speed;
-# screen_reader.cpp holds the same steps in C++ for the simulated PC.
+# The screen reader of the resident image, by hand for size and speed
+# (real mode).  Two entries, which the capture job calls in turn:
+#
+# uint16_t read_screen_geometry()
+#  1. geometry from the CRT controller (port word 0040:0063), one stretch
+#     with interrupts disabled: 07h, 01h, 13h, 12h, 0Ch, 0Dh, 18h, 09h,
+#     kept in the variables below for the write that follows
+#  2. refuse (1) when chars_per_line x 16 exceeds line_buffer_size (100h),
+#     accept (0) otherwise; the job creates no file for a refused screen
+#
+# uint16_t write_screen_image(uint16_t handle)
 #  1. the 118-byte header template into the line buffer (data block 112h)
-#  2. geometry from the CRT controller (port word 0040:0063), one stretch
-#     with interrupts disabled: 07h, 01h, 13h, 12h, 0Ch, 0Dh, 18h, 09h
-#  3. refuse (1) when chars_per_line x 16 exceeds line_buffer_size (100h)
-#  4. save GC Mode and Read Map Select (one stretch, interrupts disabled)
-#  5. width, height and sizes into the header; the 16 colours through the
+#  2. save GC Mode and Read Map Select (one stretch, interrupts disabled)
+#  3. width, height and sizes into the header; the 16 colours through the
 #     attribute controller and the DAC (one stretch per colour); write it
-#  6. GC Mode 0; the pixel-bit table into the 1024 bytes after the widest
+#  4. GC Mode 0; the pixel-bit table into the 1024 bytes after the widest
 #     row (a quarter of the buffer), clear of the buffer's end, where the
 #     expanded-memory placement's private stack grows down
-#  7. rows bottom-up: offset from start_address, or from 0 below the
+#  5. rows bottom-up: offset from start_address, or from 0 below the
 #     split; per byte column Read Map Select 3, 2, 1, 0 and a read of
 #     A000h each, the plane bytes looked up and merged; one write a row
-#  8. GC Mode and Read Map Select back; 0
-# Called from C++ (calll, arguments in 32-bit slots); keeps EBX, ESI, EDI,
-# EBP, DS, ES and the clear direction flag.
+#  6. GC Mode and Read Map Select back; 0, or 1 when a write failed or
+#     was short: every write is checked, and the first that does not
+#     write all its bytes ends the image (the job then deletes the file)
+# Called from C++ (calll, arguments in 32-bit slots); both keep EBX, ESI,
+# EDI, EBP, DS, ES and the clear direction flag.
 #include "shared_constants.h"
     .code16
     .section .text.write_screen_image, "ax"
@@ -44,6 +51,19 @@
     TABLE_SEG  = -16
     FRAME      = 16
 
+# The geometry of the screen being captured, from read_screen_geometry,
+# in the order of write_screen_image's frame from SPLIT up to CHARS.
+screen_geometry:
+geometry_split:     .word 0
+geometry_start:     .word 0
+geometry_rows:      .word 0
+geometry_row_bytes: .word 0
+geometry_chars:     .word 0       # chars_per_line
+    GEOMETRY_WORDS = (. - screen_geometry) / 2
+    .if (CHARS - SPLIT) / 2 + 1 != GEOMETRY_WORDS || ROW_BYTES - SPLIT != geometry_row_bytes - screen_geometry
+    .error "the geometry variables must match the frame's order"
+    .endif
+
 # Reads register AL of the controller whose index port is DX; value in AL.
 read_register:
     outb %al, %dx
@@ -52,7 +72,8 @@ read_register:
     decw %dx
     ret
 
-# Writes CX bytes from the line buffer to the file.
+# Writes CX bytes from the line buffer to the file; carry set when DOS
+# reports an error or writes fewer bytes (a full disk).
 write_line_buffer:
     pushw %ds
     movw HANDLE(%bp), %bx
@@ -60,8 +81,81 @@ write_line_buffer:
     movb $0x40, %ah
     int $0x21
     popw %ds
-    ret
+    jc 1f
+    cmpw %cx, %ax                # DOS keeps CX, the count asked
+1:  ret
 
+# uint16_t read_screen_geometry(): the geometry into the variables above,
+# 0 when a row fits a quarter of the line buffer, 1 when it does not.
+    .globl read_screen_geometry
+read_screen_geometry:
+    pushl %ebx
+    pushw %fs
+    movw $0x40, %ax
+    movw %ax, %fs
+    movw %fs:0x63, %dx           # CRT controller index port
+    popw %fs
+    cli
+    movb $0x07, %al
+    call read_register
+    movb %al, %bl                # Overflow
+    movb $0x01, %al
+    call read_register
+    movb $0, %ah
+    incw %ax
+    movw %ax, %cs:geometry_chars
+    movb $0x13, %al
+    call read_register
+    movb $0, %ah
+    addw %ax, %ax
+    movw %ax, %cs:geometry_row_bytes
+    movb $0x12, %al
+    call read_register
+    movb $0, %ah
+    testb $0x02, %bl             # vertical display end bit 8
+    jz 1f
+    incb %ah
+1:  testb $0x40, %bl             # bit 9
+    jz 1f
+    orb $2, %ah
+1:  incw %ax
+    movw %ax, %cs:geometry_rows
+    movb $0x0C, %al
+    call read_register
+    movb %al, %ch
+    movb $0x0D, %al
+    call read_register
+    movb %al, %cl
+    movw %cx, %cs:geometry_start
+    movb $0x18, %al
+    call read_register
+    movb %al, %cl
+    movb $0, %ch
+    testb $0x10, %bl             # line compare bit 8
+    jz 1f
+    incb %ch
+1:  movb $0x09, %al
+    call read_register
+    testb $0x40, %al             # bit 9
+    jz 1f
+    orb $2, %ch
+1:  incw %cx
+    movw %cx, %cs:geometry_split
+    sti
+
+    # The buffer test: chars_per_line x 16 against the buffer's size.
+    movw %cs:geometry_chars, %ax
+    shlw $4, %ax
+    cmpw %cs:LINE_BUFFER_SIZE, %ax
+    seta %al
+    movzbl %al, %eax
+    popl %ebx
+    retl
+
+# uint16_t write_screen_image(uint16_t handle): the image of the screen
+# that read_screen_geometry has read and accepted, into the newly created
+# file; 0 when every byte was written, 1 at the first failed or short
+# write, after which nothing more is written.
     .globl write_screen_image
 write_screen_image:
     pushl %ebp
@@ -76,6 +170,12 @@ write_screen_image:
     subw $FRAME, %sp
     movw %ax, HANDLE(%bp)
 
+    # The geometry into the frame (ES = SS here).
+    leaw SPLIT(%bp), %di
+    movw $screen_geometry, %si
+    movw $GEOMETRY_WORDS, %cx
+    rep movsw %cs:(%si), %es:(%di)
+
     lesw %cs:LINE_BUFFER, %di
     pushw %ds
     pushw %cs
@@ -85,64 +185,6 @@ write_screen_image:
     rep movsb
     popw %ds
 
-    movw $0x40, %ax
-    movw %ax, %fs
-    movw %fs:0x63, %dx           # CRT controller index port
-    cli
-    movb $0x07, %al
-    call read_register
-    movb %al, %bl                # Overflow
-    movb $0x01, %al
-    call read_register
-    movb $0, %ah
-    incw %ax
-    movw %ax, CHARS(%bp)
-    movb $0x13, %al
-    call read_register
-    movb $0, %ah
-    addw %ax, %ax
-    movw %ax, ROW_BYTES(%bp)
-    movb $0x12, %al
-    call read_register
-    movb $0, %ah
-    testb $0x02, %bl             # vertical display end bit 8
-    jz 1f
-    incb %ah
-1:  testb $0x40, %bl             # bit 9
-    jz 1f
-    orb $2, %ah
-1:  incw %ax
-    movw %ax, ROW(%bp)
-    movb $0x0C, %al
-    call read_register
-    movb %al, %ch
-    movb $0x0D, %al
-    call read_register
-    movb %al, %cl
-    movw %cx, START(%bp)
-    movb $0x18, %al
-    call read_register
-    movb %al, %cl
-    movb $0, %ch
-    testb $0x10, %bl             # line compare bit 8
-    jz 1f
-    incb %ch
-1:  movb $0x09, %al
-    call read_register
-    testb $0x40, %al             # bit 9
-    jz 1f
-    orb $2, %ch
-1:  incw %cx
-    movw %cx, SPLIT(%bp)
-    sti
-
-    movw CHARS(%bp), %ax
-    shlw $4, %ax
-    cmpw %cs:LINE_BUFFER_SIZE, %ax
-    jbe 1f
-    movw $1, %ax
-    jmp done
-1:
     movw $0x3CE, %dx
     cli
     movb $0x05, %al
@@ -202,6 +244,7 @@ write_screen_image:
 
     movw $HEADER_SIZE, %cx
     call write_line_buffer
+    jc write_failed
 
     movw $0x3CE, %dx
     movw $0x0005, %ax            # write mode 0, read mode 0, no odd/even
@@ -280,18 +323,21 @@ write_screen_image:
     movw CHARS(%bp), %cx
     shlw $2, %cx
     call write_line_buffer
+    jc write_failed
     cmpw $0, ROW(%bp)
     jnz 5b
-
-    movw $0x3CE, %dx
+    xorw %cx, %cx                # written
+    jmp 9f
+write_failed:
+    movw $1, %cx
+9:  movw $0x3CE, %dx
     movb $0x05, %al
     movb SAVED_MODE(%bp), %ah
     outw %ax, %dx
     movb $0x04, %al
     movb SAVED_MODE+1(%bp), %ah
     outw %ax, %dx
-    xorw %ax, %ax
-done:
+    movw %cx, %ax
     movzwl %ax, %eax
     movw %bp, %sp
     popw %gs

@@ -15,7 +15,14 @@ constexpr uint16_t pixel_table_size = 1024;
 
 }  // namespace vsnap
 
-// Writes the image to the newly created file `handle`: 0 when written,
-// 1 when a screen row needs more than a quarter of the line buffer
-// (nothing is then written and no Graphics Controller register touched).
+// Reads the screen's geometry from the CRT controller and keeps it for
+// write_screen_image: 0 when a screen row fits a quarter of the line
+// buffer, 1 when it does not (the screen is then refused, before any file
+// is created; no Graphics Controller register has been touched).
+extern "C" uint16_t read_screen_geometry();
+
+// Writes the image of the screen that read_screen_geometry accepted to the
+// newly created file `handle`: 0 when every byte was written, 1 when a
+// write failed or was short (a full disk); nothing is written after that
+// write, and the Graphics Controller gets its registers back either way.
 extern "C" uint16_t write_screen_image(uint16_t handle);

@@ -52,13 +52,12 @@ void load_program(const ProgramSetup& setup);
 // A fresh machine with a DOS device, ready for load_program.
 Dos& boot();
 
-// Runs program_main through the start-up and returns how it ended.
+// How a program run ended (sim::run_exe).
 struct RunResult {
     uint8_t code;
     bool resident;
     uint16_t paragraphs;
     std::string output;   // what the run wrote to standard output
 };
-RunResult run_program();
 
 }  // namespace sim

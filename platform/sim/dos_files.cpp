@@ -131,6 +131,7 @@ bool DosFiles::interrupt(uint8_t number, pc::Regs& r) {
         if (!p.valid || !is_directory(p.directory)) return fail(r, 3), true;
         if (is_directory(p.file)) return fail(r, 5), true;
         if (static_cast<int>(open_.size()) >= free_handles) return fail(r, 4), true;
+        created.push_back(dos_path);
         std::FILE* f = std::fopen(p.file.c_str(), "wb");
         if (!f) return fail(r, 5), true;
         uint16_t handle = 5;
@@ -201,13 +202,31 @@ bool DosFiles::interrupt(uint8_t number, pc::Regs& r) {
             if (r.bx == 1 || r.bx == 2) return false;
             return fail(r, 6), true;
         }
+        if (writes_before_error >= 0 && static_cast<int>(writes.size()) >= writes_before_error) {
+            writes.push_back(Write{r.bx, r.cx, 0, true});
+            return fail(r, 0x1D), true;
+        }
         uint16_t n = r.cx;
         if (free_bytes >= 0 && n > free_bytes) n = static_cast<uint16_t>(free_bytes);
         std::vector<uint8_t> bytes(n);
         for (uint16_t i = 0; i < n; ++i) bytes[i] = m.memory[linear(r.ds, r.dx) + i];
         size_t written = n ? std::fwrite(bytes.data(), 1, n, it->second) : 0;
         if (free_bytes >= 0) free_bytes -= static_cast<long long>(written);
+        writes.push_back(Write{r.bx, r.cx, static_cast<uint16_t>(written), false});
         succeed(r, static_cast<uint16_t>(written));
+        return true;
+    }
+    case 0x41: {
+        std::string dos_path = m.read_text(r.ds, r.dx);
+        Resolved p = resolve(dos_path);
+        if (p.drive && critical_error(p.drive, r)) return true;
+        if (!p.valid || !is_directory(p.directory)) return fail(r, 3), true;
+        if (is_directory(p.file)) return fail(r, 5), true;
+        struct stat st;
+        if (stat(p.file.c_str(), &st) != 0) return fail(r, 2), true;
+        if (std::remove(p.file.c_str()) != 0) return fail(r, 5), true;
+        deleted.push_back(dos_path);
+        succeed(r, r.ax);
         return true;
     }
     case 0x3E: {

@@ -1,17 +1,20 @@
 // The simulated DOS file services 3Ch (create or truncate), 3Dh (open),
-// 3Fh (read), 40h (write to a file handle), 42h (move the file pointer)
-// and 3Eh (close) onto host folders: each drive letter maps to a host
-// directory.  Failures tests can provoke:
+// 3Fh (read), 40h (write to a file handle), 42h (move the file pointer),
+// 3Eh (close) and 41h (delete) onto host folders: each drive letter maps
+// to a host directory.  Failures tests can provoke:
 //   - a path whose directory does not exist (error 3), a name DOS refuses
 //     (error 3), a directory of that name (error 5), a file to open that
 //     does not exist (error 2);
 //   - no free handle (error 4), by lowering `free_handles`;
 //   - a full disk: writes beyond `free_bytes` are short, without an error;
+//   - a failing write: once `writes_before_error` writes have been made,
+//     each further write fails with error 1Dh (write fault), nothing written;
 //   - a critical error on a drive in `failing_drives`: DOS raises INT 24h
 //     through the vector in simulated memory: the handler it names runs on
 //     the core and gives the answer; while the vector is still the ROM's,
 //     DOS asks the user (`user_asked`) and the answer is fail.  Any answer
-//     ends the call with error 53h ("fail on INT 24h").
+//     ends the call with error 53h ("fail on INT 24h").  Creating,
+//     opening and deleting meet it.
 // Handles 1 and 2 (standard output) stay with the DOS device.
 #pragma once
 #include <stdint.h>
@@ -33,6 +36,7 @@ public:
     std::map<char, std::string> drives;    // 'C' -> host directory
     int free_handles = 15;
     long long free_bytes = -1;             // -1: no limit
+    int writes_before_error = -1;          // -1: writes never fail
     std::set<char> failing_drives;
     bool user_asked = false;
     std::vector<uint8_t> critical_answers; // AL of each INT 24h
@@ -48,6 +52,15 @@ public:
     };
     std::vector<Read> reads;
     std::vector<uint32_t> seeks;
+    // Every 40h write to a file (bytes asked, bytes written, failed) and
+    // every 3Ch creation and 41h deletion (the DOS path), in order.
+    struct Write {
+        uint16_t handle;
+        uint16_t asked, given;
+        bool failed;
+    };
+    std::vector<Write> writes;
+    std::vector<std::string> created, deleted;
 
     // The host file that a DOS path names ("" when it maps to no drive).
     std::string host_path(const std::string& dos_path) const;

@@ -1,7 +1,10 @@
 """VSNAP /P captures what TESTDRV drew: every pixel and every colour,
 in the 16-colour modes, with a changed palette, a split screen and a
-moved start address (the expected images are in screens.py)."""
+moved start address (the expected images are in screens.py); and what it
+does when it cannot: a refused screen, a missing directory, a path too
+long, a full floppy disk, each with exit code 1 and no file left."""
 import os
+import subprocess
 import unittest
 
 from tests.dos.dosbox import DosBoxTestCase, sjis
@@ -13,13 +16,16 @@ FAILED = sjis("* 画面のキャプチャに失敗しました。\n")
 
 
 class Capture(DosBoxTestCase):
-    def capture(self, mode, setup=(), machine="svga_s3"):
+    def capture(self, mode, setup=(), machine="svga_s3", code=0, files=()):
+        """VSNAP /P after TESTDRV drew; `code` is /P's expected exit code."""
         box = self.dosbox(machine=machine, cycles="max")
         box.add_program("VSNAP.EXE")
         box.add_program("TESTDRV.EXE")
+        for name, data in files:
+            box.add_file(name, data)
         commands = ["TESTDRV mode 0x%X" % mode, "TESTDRV pattern"] + list(setup) + ["VSNAP /P > OUT.TXT"]
         result = box.run(commands)
-        self.assertEqual(result.codes, [0] * len(commands))
+        self.assertEqual(result.codes, [0] * (len(commands) - 1) + [code])
         with open(box.path("OUT.TXT"), "rb") as f:
             output = f.read()
         return box, output
@@ -66,11 +72,20 @@ class Capture(DosBoxTestCase):
                 box, _ = self.capture(mode, setup)
                 self.check_image(box, mode, start=start, line_compare=line_compare)
 
-    def test_line_too_long_leaves_an_empty_file(self):
-        # 101 characters per line do not fit the 1600-byte buffer.
-        box, output = self.capture(0x6A, ["TESTDRV crtc 1 100"])
-        self.assertTrue(output.endswith(FAILED), output)
-        self.assertEqual(os.path.getsize(box.path("VSNAP00.BMP")), 0)
+    def test_refused_screen_creates_nothing(self):
+        # 101 characters per line do not fit the 1600-byte buffer: the
+        # screen is refused before the file is created, so an older file
+        # of that number keeps its bytes, and without one none appears.
+        old = b"older capture " * 1000
+        for files in ((("VSNAP00.BMP", old),), ()):
+            with self.subTest(older_file=bool(files)):
+                box, output = self.capture(0x6A, ["TESTDRV crtc 1 100"], code=1, files=files)
+                self.assertTrue(output.endswith(FAILED), output)
+                if files:
+                    with open(box.path("VSNAP00.BMP"), "rb") as f:
+                        self.assertEqual(f.read(), old)
+                else:
+                    self.assertFalse(os.path.exists(box.path("VSNAP00.BMP")))
 
     def test_text_and_256_colour_modes_give_the_register_geometry(self):
         for mode in (0x03, 0x13):
@@ -81,22 +96,71 @@ class Capture(DosBoxTestCase):
                     width, height, _, _ = decode(f.read())
                 self.assertEqual((width, height), (640, 400))
 
-    def test_missing_directory_and_overwrite(self):
+    def test_missing_directory_path_too_long_and_overwrite(self):
         box = self.dosbox(cycles="max")
         box.add_program("VSNAP.EXE")
         box.add_program("TESTDRV.EXE")
         box.add_file("VSNAP00.BMP", b"old contents " * 100000)
+        long_path = "C:\\" + "L" * 66          # 81 characters with the file name
         result = box.run(["TESTDRV mode 0x12", "TESTDRV pattern", "VSNAP /FC:\\NOWHERE /P > OUT1.TXT",
-                          "VSNAP /P > OUT2.TXT", "VSNAP /P > OUT3.TXT"])
-        self.assertEqual(result.codes, [0] * 5)
+                          "VSNAP /P > OUT2.TXT", "VSNAP /P > OUT3.TXT", "VSNAP /P /F%s > OUT4.TXT" % long_path])
+        # /P: 0 when the file was written, 1 when none was.
+        self.assertEqual(result.codes, [0, 0, 1, 0, 0, 1])
         with open(box.path("OUT1.TXT"), "rb") as f:
             self.assertTrue(f.read().endswith(sjis("* ファイル出力パス： C:\\NOWHERE\\VSNAP00.BMP \n") + FAILED))
         self.assertFalse(os.path.exists(box.path("NOWHERE")))
         for name in ("OUT2.TXT", "OUT3.TXT"):
             with open(box.path(name), "rb") as f:
                 self.assertTrue(f.read().endswith(CAPTURED))
+        with open(box.path("OUT4.TXT"), "rb") as f:
+            self.assertTrue(f.read().endswith(sjis("\a* 書き込みファイルのパス名が長すぎます。\n")))
         self.assertEqual(os.path.getsize(box.path("VSNAP00.BMP")), 153718)
         self.check_image(box, 0x12)
+
+
+def mtools(*args, image):
+    return subprocess.run(list(args[:1]) + ["-i", image] + list(args[1:]), check=True, capture_output=True,
+                          env=dict(os.environ, MTOOLS_SKIP_CHECK="1")).stdout
+
+
+def free_bytes(image):
+    listing = mtools("mdir", "::", image=image).decode("ascii")
+    return int(listing.strip().splitlines()[-1].split("bytes free")[0].replace(" ", ""))
+
+
+class FullDisk(DosBoxTestCase):
+    FREE = 61440             # what the 640 x 480 file of 153,718 bytes meets
+
+    def floppy(self, box):
+        """A 360 KB FAT floppy image with FREE bytes left after a filler file."""
+        image = box.path("FLOPPY.IMG")
+        subprocess.run(["mkfs.fat", "-C", "-i", "12345678", image, "360"], check=True, capture_output=True)
+        filler = bytes((i * 7 + i // 251) & 0xFF for i in range(free_bytes(image) - self.FREE))
+        with open(box.path("FILLER.BIN"), "wb") as f:
+            f.write(filler)
+        mtools("mcopy", box.path("FILLER.BIN"), "::FILLER.BIN", image=image)
+        os.remove(box.path("FILLER.BIN"))
+        self.assertEqual(free_bytes(image), self.FREE)
+        return image, filler
+
+    def test_full_disk_is_a_failure_and_the_floppy_stays_sound(self):
+        box = self.dosbox(cycles="max")
+        box.add_program("VSNAP.EXE")
+        box.add_program("TESTDRV.EXE")
+        image, filler = self.floppy(box)
+        result = box.run(["TESTDRV mode 0x12", "TESTDRV pattern", "VSNAP /P /FA:\\ > OUT.TXT"],
+                         setup=["imgmount a %s -t floppy" % image])
+        self.assertEqual(result.codes, [0, 0, 1])
+        with open(box.path("OUT.TXT"), "rb") as f:
+            self.assertTrue(f.read().endswith(sjis("* ファイル出力パス： A:\\VSNAP00.BMP \n") + FAILED))
+        # The partial file is gone, its clusters free again, the filler
+        # reads back whole and the file system checks clean.
+        listing = mtools("mdir", "-b", "::", image=image).decode("ascii").split()
+        self.assertEqual(listing, ["::/FILLER.BIN"])
+        self.assertEqual(free_bytes(image), self.FREE)
+        self.assertEqual(mtools("mcopy", "::FILLER.BIN", "-", image=image), filler)
+        check = subprocess.run(["fsck.fat", "-n", image], capture_output=True, text=True)
+        self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
 
 
 if __name__ == "__main__":

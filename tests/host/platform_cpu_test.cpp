@@ -26,6 +26,102 @@ sim::CpuRegs at_code(uint16_t ip) {
     return r;
 }
 
+// A service's result flags come back in the caller's flags; the rest of
+// the caller's flags (interrupt, direction) and the high halves of its
+// 32-bit registers stay as they were.
+TEST(Cpu, IntReachesTheHostDeviceThroughTheVectorAndKeepsTheCallersState) {
+    struct Answer : sim::Device {
+        bool interrupt(uint8_t number, pc::Regs& r) override {
+            if (number != 0x60) return false;
+            r.bx = static_cast<uint16_t>(r.ax + 1);
+            r.flags |= pc::flag_carry;
+            return true;
+        }
+    };
+    sim::boot();
+    sim::machine().add<Answer>();
+    put_code(0, {0xFD,                                       // std
+                 0x66, 0xBB, 0x00, 0x00, 0x34, 0x12,         // mov ebx, 12340000h
+                 0xB8, 0x41, 0x00,                           // mov ax, 41h
+                 0xF8,                                       // clc
+                 0xCD, 0x60,                                 // int 60h
+                 0xEB, 0xFE});                               // jmp $ (at 000Dh)
+    sim::Cpu& cpu = sim::machine().cpu();
+    cpu.set_regs(at_code(0));
+    cpu.run(100000, [&] { return cpu.regs().cs == code_seg && cpu.regs().eip == 0x0D; });
+    sim::CpuRegs r = cpu.regs();
+    EXPECT_EQ(r.ebx, 0x12340042u);
+    EXPECT_TRUE(r.eflags & pc::flag_carry);
+    EXPECT_TRUE(r.eflags & 0x0400) << "direction flag kept";
+    EXPECT_TRUE(r.eflags & 0x0200) << "interrupt flag kept";
+    EXPECT_EQ(r.esp, 0x1000u);
+}
+
+// The timer's IRQ 0 is an INT 08h taken by the handler the vector names,
+// only while interrupts are enabled; HLT waits for it.
+TEST(Cpu, TimerTicksReachTheProgramsHandlerOnlyWithInterruptsOn) {
+    sim::boot();
+    sim::Machine& m = sim::machine();
+    sim::Bios& bios = *m.find<sim::Bios>();
+    put_code(0, {0xFA,                          // cli
+                 0xB9, 0x00, 0x10,              // mov cx, 1000h
+                 0xE2, 0xFE,                    // loop $: longer than a tick
+                 0x2E, 0xA1, 0x00, 0x02,        // mov ax, cs:[200h]
+                 0x2E, 0xA3, 0x02, 0x02,        // mov cs:[202h], ax: the count with interrupts off
+                 0xFB,                          // sti
+                 0xF4, 0xF4, 0xF4,              // hlt x3
+                 0xEB, 0xFE});                  // jmp $ (at 0012h)
+    put_code(0x100, {0x2E, 0xFF, 0x06, 0x00, 0x02,                                  // inc word cs:[200h]
+                     0xEA, 0x08, 0xF0, 0x00, 0xF0});                                // jmp far F000:F008
+    m.write16(0, 0x08 * 4, 0x0100);
+    m.write16(0, 0x08 * 4 + 2, code_seg);
+    sim::Cpu& cpu = m.cpu();
+    cpu.set_regs(at_code(0));
+    cpu.run(1000000, [&] { return cpu.regs().cs == code_seg && cpu.regs().eip == 0x12; });
+    EXPECT_EQ(m.read16(code_seg, 0x202), 0) << "no tick while interrupts were off";
+    uint16_t ticks = m.read16(code_seg, 0x200);
+    EXPECT_GE(ticks, 3) << "each HLT waited for a tick";
+    EXPECT_EQ(bios.tick_count(), ticks) << "each went on to the BIOS's handler";
+}
+
+// A host device that raises an interrupt of its own (as DOS raises
+// INT 24h) runs the program's handler on the core and gets its registers;
+// the interrupted code's registers are as they were.
+TEST(Cpu, HostDeviceCallsTheProgramsHandler) {
+    struct RaisesSixtyOne : sim::Device {
+        uint16_t answer = 0;
+        bool interrupt(uint8_t number, pc::Regs& r) override {
+            if (number != 0x60) return false;
+            pc::Regs q{};
+            q.ax = 0x0005;
+            sim::machine().cpu().call_vector(0x61, q);
+            answer = q.ax;
+            r.ax = 0x7777;
+            return true;
+        }
+    };
+    sim::boot();
+    sim::Machine& m = sim::machine();
+    RaisesSixtyOne& dev = m.add<RaisesSixtyOne>();
+    put_code(0, {0x66, 0xBE, 0x78, 0x56, 0x34, 0x12,   // mov esi, 12345678h
+                 0xCD, 0x60,                           // int 60h
+                 0xEB, 0xFE});                         // jmp $ (at 0008h)
+    put_code(0x100, {0xD1, 0xE0,                       // shl ax, 1
+                     0xBE, 0x00, 0x00,                 // mov si, 0
+                     0xCF});                           // iret
+    m.write16(0, 0x61 * 4, 0x0100);
+    m.write16(0, 0x61 * 4 + 2, code_seg);
+    sim::Cpu& cpu = m.cpu();
+    cpu.set_regs(at_code(0));
+    cpu.run(100000, [&] { return cpu.regs().cs == code_seg && cpu.regs().eip == 0x08; });
+    EXPECT_EQ(dev.answer, 10);
+    EXPECT_EQ(cpu.regs().eax & 0xFFFF, 0x7777u);
+    EXPECT_EQ(cpu.regs().esi, 0x12345678u);
+    // A vector still at the ROM's own entry, with no device behind it.
+    pc::Regs q{};
+    EXPECT_FALSE(cpu.call_vector(0x62, q));
+}
+
 TEST(Cpu, VsnapHelpRunsOnTheCore) {
     sim::boot();
     sim::ProgramSetup setup;

@@ -3,6 +3,9 @@
 // own routines on the core.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "tests/host/vsnap_capture_fixture.h"
 
 namespace {
@@ -104,41 +107,77 @@ TEST_F(Job, NumbersRunFrom00To99AndStartOver) {
 }
 
 TEST_F(Job, FailuresUseUpTheirNumber) {
-    vga.set_vertical_display_end(3);
+    vga.set_vertical_display_end(3);     // 4 rows: 118 + 4 x 320 = 1398 bytes
+    const std::vector<uint8_t> old_contents(5000, 'o');
     struct Case {
         const char* what;
         void (*provoke)(Job&);
         const char* directory;
-        bool file_left;
-        size_t size;
+        bool existing;       // a file of that number is there before the job
         uint16_t result;
     };
     const Case cases[] = {
-        {"missing directory", [](Job&) {}, "C:\\NOWHERE\\", false, 0, 1},
-        {"no free handle", [](Job& j) { j.files.free_handles = 0; }, "C:\\", false, 0, 1},
-        {"line too long", [](Job& j) { j.vga.crtc[0x01] = 100; }, "C:\\", true, 0, 1},
-        {"disk full", [](Job& j) { j.files.free_bytes = 100; }, "C:\\", true, 100, 0},
+        {"missing directory", [](Job&) {}, "C:\\NOWHERE\\", false, 1},
+        {"no free handle", [](Job& j) { j.files.free_handles = 0; }, "C:\\", true, 1},
+        // A refused screen creates nothing, so an older file keeps its bytes.
+        {"line too long", [](Job& j) { j.vga.crtc[0x01] = 100; }, "C:\\", false, 1},
+        {"line too long, older file", [](Job& j) { j.vga.crtc[0x01] = 100; }, "C:\\", true, 1},
+        // A failed or short write: the partial file is closed and deleted.
+        {"disk full at the header", [](Job& j) { j.files.free_bytes = 100; }, "C:\\", false, 1},
+        {"disk full at a row", [](Job& j) { j.files.free_bytes = 118 + 320 + 5; }, "C:\\", true, 1},
+        {"disk full at the last byte", [](Job& j) { j.files.free_bytes = 1397; }, "C:\\", false, 1},
+        {"write fault", [](Job& j) { j.files.writes_before_error = 2; }, "C:\\", false, 1},
+        {"disk just large enough", [](Job& j) { j.files.free_bytes = 1398; }, "C:\\", true, 0},
     };
-    int16_t number = 3;
+    int16_t number = 0;
     for (const Case& c : cases) {
         set_file_number(number);
         prepare(c.directory);
+        std::string name = std::string("VSNAP0") + static_cast<char>('0' + number) + ".BMP";
+        if (c.existing) {
+            std::ofstream(folder / name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(old_contents.data()), static_cast<std::streamsize>(old_contents.size()));
+        }
+        files.created.clear();
+        files.deleted.clear();
         c.provoke(*this);
         bios.speaker_log.clear();
         EXPECT_EQ(run_capture_job(), c.result) << c.what;
         EXPECT_EQ(file_number(), number + 1) << c.what;
-        std::string name = "VSNAP0" + std::to_string(number) + ".BMP";
-        EXPECT_EQ(exists(name), c.file_left) << c.what;
-        if (c.file_left) {
-            EXPECT_EQ(file(name).size(), c.size) << c.what;
+        if (c.result == 0) {
+            EXPECT_EQ(file(name).size(), 1398u) << c.what;
+        } else if (c.existing && files.created.empty()) {
+            EXPECT_EQ(file(name), old_contents) << c.what << ": nothing created, nothing truncated";
+        } else {
+            EXPECT_FALSE(exists(name)) << c.what << ": no file, and no partial one";
         }
+        if (std::string(c.what).rfind("line too long", 0) == 0) {
+            EXPECT_TRUE(files.created.empty()) << c.what;
+        }
+        EXPECT_EQ(files.deleted, (files.created.empty() || c.result == 0 ? std::vector<std::string>{} : files.created))
+            << c.what;
         EXPECT_TRUE(c.result ? is_failure_pattern(bios.tones()) : is_success_pattern(bios.tones())) << c.what;
         EXPECT_EQ(files.open_count(), 0) << c.what;
         files.free_handles = 15;
         files.free_bytes = -1;
+        files.writes_before_error = -1;
+        files.writes.clear();
         vga.crtc[0x01] = 79;
         ++number;
     }
+}
+
+// A full disk under the capture entry, as an installed copy runs the job:
+// the failure tones, no file, the INT 24h vector back.
+TEST_F(Job, EntryReportsAFullDiskAsFailure) {
+    vga.set_vertical_display_end(3);
+    prepare("C:\\");
+    files.free_bytes = 600;
+    capture_entry();
+    EXPECT_FALSE(exists("VSNAP00.BMP"));
+    EXPECT_TRUE(is_failure_pattern(bios.tones()));
+    EXPECT_EQ(file_number(), 1);
+    EXPECT_EQ(files.open_count(), 0);
 }
 
 TEST_F(Job, EntryAnswersCriticalErrorsWithFailAndPutsTheVectorBack) {
@@ -161,7 +200,8 @@ TEST_F(Job, EntryAnswersCriticalErrorsWithFailAndPutsTheVectorBack) {
     EXPECT_TRUE(exists("VSNAP01.BMP"));
 }
 
-// Option /P through the whole program: the path line, the capture and its message.
+// Option /P through the whole program: the path line, the capture and its
+// message; exit code 0 when the file was written, 1 when none was.
 TEST_F(Job, OptionPCapturesFromTheCommandLine) {
     dos.current_directory = "";
     vga.set_vertical_display_end(3);
@@ -173,9 +213,41 @@ TEST_F(Job, OptionPCapturesFromTheCommandLine) {
     // No handler of its own: DOS asks the user, and the capture fails.
     files.failing_drives.insert('C');
     r = vsnap_test::run_vsnap("/P");
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(files.user_asked);
     EXPECT_NE(r.output.find("* ファイル出力パス： C:\\VSNAP00.BMP \r\n* 画面のキャプチャに失敗しました。\r\n"), std::string::npos) << r.output;
+}
+
+TEST_F(Job, OptionPExitCodeSaysWhetherAFileWasWritten) {
+    dos.current_directory = "";
+    vga.set_vertical_display_end(3);
+    const std::string failed = "* 画面のキャプチャに失敗しました。\r\n";
+    struct Case {
+        const char* what;
+        const char* tail;
+        void (*provoke)(Job&);
+        int code;
+        const char* message;    // the last line printed
+    };
+    const Case cases[] = {
+        {"written", "/P", [](Job&) {}, 0, "* 画面をキャプチャしました。\r\n\r\n"},
+        {"path too long", "/P /FC:\\AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", [](Job&) {}, 1,
+         "\a* 書き込みファイルのパス名が長すぎます。\r\n"},
+        {"no such directory", "/P /FC:\\NOWHERE", [](Job&) {}, 1, failed.c_str()},
+        {"disk full", "/P", [](Job& j) { j.files.free_bytes = 1000; }, 1, failed.c_str()},
+        {"refused screen", "/P", [](Job& j) { j.vga.crtc[0x01] = 100; }, 1, failed.c_str()},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(folder / "VSNAP00.BMP");
+        c.provoke(*this);
+        sim::RunResult r = vsnap_test::run_vsnap(c.tail);
+        EXPECT_EQ(r.code, c.code) << c.what;
+        EXPECT_EQ(r.output.substr(r.output.size() - std::min(r.output.size(), std::strlen(c.message))), c.message)
+            << c.what << "\n" << r.output;
+        EXPECT_EQ(exists("VSNAP00.BMP"), c.code == 0) << c.what;
+        files.free_bytes = -1;
+        vga.crtc[0x01] = 79;
+    }
 }
 
 }  // namespace

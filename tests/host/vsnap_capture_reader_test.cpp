@@ -10,8 +10,12 @@ namespace {
 using vsnap_test::CaptureMachine;
 
 struct Reader : CaptureMachine {
-    // Captures into C:\SHOT.BMP and returns the reader's result.
+    // Reads the geometry and, when the screen is accepted, captures into
+    // C:\SHOT.BMP (created for the write, as the job does); the result of
+    // the refusing or the writing entry.
     uint16_t capture() {
+        uint16_t fits = static_cast<uint16_t>(call("read_screen_geometry"));
+        if (fits != 0) return fits;
         const char name[] = "C:\\SHOT.BMP";
         sim::machine().write_bytes(0x0050, 0, name, sizeof name);
         pc::Regs r{};
@@ -206,13 +210,14 @@ TEST_F(Reader, BufferTestAtTheBufferSize) {
         use_buffer(0x6010, 0x0006, c.size);
         vga.logging = true;
         vga.log.clear();
+        std::filesystem::remove(folder / "SHOT.BMP");
         ASSERT_EQ(capture(), c.result) << c.chars << " " << c.size;
         EXPECT_TRUE(sim::machine().cpu().interrupt_flag()) << "the reader returns with interrupts on";
         std::vector<uint8_t> d = file("SHOT.BMP");
         bool touched_gc = false;
         for (const auto& a : vga.log) touched_gc |= a.port == 0x3CE || a.port == 0x3CF;
         if (c.result) {
-            EXPECT_TRUE(d.empty());
+            EXPECT_FALSE(exists("SHOT.BMP"));
             EXPECT_FALSE(touched_gc);
             EXPECT_EQ(vga.crtc_index, 0x09);
         } else {
@@ -229,10 +234,45 @@ TEST_F(Reader, BufferTestAtTheBufferSize) {
     }
 }
 
-TEST_F(Reader, ShortWritesOfAFullDiskGoUnnoticed) {
-    files.free_bytes = 1000;
+// The first failed or short write ends the image: nothing more is
+// written, the Graphics Controller gets its registers back, and the
+// result tells the job to drop the file.
+TEST_F(Reader, AFailedOrShortWriteEndsTheImage) {
+    struct Case {
+        const char* what;
+        long long free_bytes;
+        int writes_before_error;
+        size_t failing;          // the write that fails: 0 the header, 1 + k row k from the bottom
+    };
+    const Case cases[] = {
+        {"short header", 100, -1, 0},
+        {"header fails", -1, 0, 0},
+        {"disk full in a row", 118 + 320 * 3 + 1, -1, 4},
+        {"disk full at a row's start", 118 + 320 * 7, -1, 8},
+        {"a row fails", -1, 10, 10},
+        {"the last row one byte short", 153717, -1, 480},
+    };
+    for (const Case& c : cases) {
+        vga.set_mode(0x12);
+        vga.gc[0x05] = 0x02;
+        vga.gc[0x04] = 0x01;
+        files.free_bytes = c.free_bytes;
+        files.writes_before_error = c.writes_before_error;
+        files.writes.clear();
+        EXPECT_EQ(capture(), 1) << c.what;
+        ASSERT_EQ(files.writes.size(), c.failing + 1) << c.what << ": no write after the failing one";
+        for (size_t i = 0; i < c.failing; ++i) ASSERT_EQ(files.writes[i].given, files.writes[i].asked) << c.what << " " << i;
+        const sim::DosFiles::Write& last = files.writes.back();
+        EXPECT_TRUE(last.failed || last.given < last.asked) << c.what;
+        EXPECT_EQ(vga.gc[0x05], 0x02) << c.what;
+        EXPECT_EQ(vga.gc[0x04], 0x01) << c.what;
+        EXPECT_TRUE(sim::machine().cpu().interrupt_flag()) << c.what;
+    }
+    // With room for every byte the same screen is written whole.
+    files.free_bytes = 153718;
+    files.writes_before_error = -1;
     EXPECT_EQ(capture(), 0);
-    EXPECT_EQ(file("SHOT.BMP").size(), 1000u);
+    EXPECT_EQ(file("SHOT.BMP").size(), 153718u);
 }
 
 }  // namespace

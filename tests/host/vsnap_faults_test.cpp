@@ -49,28 +49,14 @@ struct Faults : ::testing::Test {
         if (with_ems) ems = &m.add<sim::Ems>();
         m.add<sim::Vga>().set_mode(0x12);
         auto& files = m.add<sim::DosFiles>();
-        folder = std::filesystem::temp_directory_path() / ("vsnap-faults-" + std::to_string(::getpid()) + "-" +
-                                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
+        folder = vsnap_test::test_folder("faults");
         files.drives['C'] = folder.string();
-        // A shell laid out the chain and left.
-        sim::ProgramSetup shell;
-        shell.psp = 0x0800;
-        sim::load_program(shell);
-        memory->lay_out_upper_memory();
-        for (const sim::Block& b : memory->blocks())
-            if (b.owner == shell.psp) free_block(b.segment());
+        vsnap_test::lay_out_chain_after_a_shell(*memory);
     }
     void TearDown() override {
         if (!folder.empty()) std::filesystem::remove_all(folder);
     }
-    static void free_block(uint16_t segment) {
-        pc::Regs r{};
-        r.ax = 0x4900;
-        r.es = segment;
-        pc::int21(r);
-    }
+    static void free_block(uint16_t segment) { vsnap_test::free_block(segment); }
     static uint16_t print_screen_segment() { return sim::machine().read16(0, 0x05 * 4 + 2); }
     // A resident program of 100h paragraphs at the very top of
     // conventional memory: the last conventional block has an owner.
@@ -109,26 +95,29 @@ TEST_F(Faults, CurrentDirectoryEndingInATrailByte5ChGetsItsSeparator) {
     }
 }
 
-// With the current directory C:\WORK: what /F makes of its text.
+// With the current directory C:\WORK: what /F makes of its text, and
+// whether /P could write there (exit code 0) or not (1: no such drive or
+// directory).
 TEST_F(Faults, PathOptionForms) {
-    struct Case { const char* tail; const char* path; };
+    struct Case { const char* tail; const char* path; int code; };
     const Case cases[] = {
-        {"/P /F\\", "\\VSNAP00.BMP"},                    // the root of the current drive
-        {"/P /F.", ".\\VSNAP00.BMP"},
-        {"/P /F-", "-\\VSNAP00.BMP"},
-        {"/P /F1:", "1:\\VSNAP00.BMP"},
-        {"/P /Fd:", "D:\\WORK\\VSNAP00.BMP"},             // letters keep the drive-only form
-        {"/P /FA", "A:\\WORK\\VSNAP00.BMP"},
-        {"/P /F\x81\x40/N7", "C:\\WORK\\VSNAP07.BMP"},   // full-width space: as /F alone
-        {"/P /FA: /F\x81\x40", "A:\\WORK\\VSNAP00.BMP"},
+        {"/P /F\\", "\\VSNAP00.BMP", 0},                    // the root of the current drive
+        {"/P /F.", ".\\VSNAP00.BMP", 0},
+        {"/P /F-", "-\\VSNAP00.BMP", 1},
+        {"/P /F1:", "1:\\VSNAP00.BMP", 1},
+        {"/P /Fd:", "D:\\WORK\\VSNAP00.BMP", 1},             // letters keep the drive-only form
+        {"/P /FA", "A:\\WORK\\VSNAP00.BMP", 1},
+        {"/P /F\x81\x40/N7", "C:\\WORK\\VSNAP07.BMP", 0},   // full-width space: as /F alone
+        {"/P /FA: /F\x81\x40", "A:\\WORK\\VSNAP00.BMP", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tail);
         boot();
+        std::filesystem::create_directories(folder / "WORK");
         dos->current_directory = "WORK";
         sim::RunResult r = run_vsnap(c.tail);
         EXPECT_NE(text_of(r).find(path_line(c.path)), std::string::npos) << r.output;
-        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.code, c.code);
     }
     // A byte of 80h-FFh that begins no full-width space is still refused.
     boot();

@@ -2,12 +2,17 @@
 // link, whole runs of the program, a foreground program that waits for a
 // key while a copy stays resident, and the real Shift+PrintScreen.
 #pragma once
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "platform/sim/dos_memory.h"
 #include "platform/sim/exe.h"
@@ -47,6 +52,35 @@ struct ImageLayout {
     uint16_t print_screen = symbol("print_screen_handler");
     uint16_t capture_entry = symbol("capture_entry");
 };
+
+// DOS 49h: frees the block at `segment`.
+inline void free_block(uint16_t segment) {
+    pc::Regs r{};
+    r.ax = 0x4900;
+    r.es = segment;
+    pc::int21(r);
+}
+
+// The chain as a shell leaves it that laid it out (with upper memory
+// joined) and then left: every later program loads into it as it stands.
+inline void lay_out_chain_after_a_shell(sim::DosMemory& memory) {
+    sim::ProgramSetup shell;
+    shell.psp = 0x0800;
+    sim::load_program(shell);
+    memory.lay_out_upper_memory();
+    for (const sim::Block& b : memory.blocks())
+        if (b.owner == shell.psp) free_block(b.segment());
+}
+
+// A fresh host folder named after the running test, for a drive.
+inline std::filesystem::path test_folder(const std::string& kind) {
+    std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                   ("vsnap-" + kind + "-" + std::to_string(::getpid()) + "-" +
+                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
 
 // VSNAP run as the next program of the chain as it stands (a machine with
 // DosMemory), or on a chain laid out afresh.

@@ -41,27 +41,11 @@ struct Resident : ::testing::Test {
         files = &m.add<sim::DosFiles>();
         keys = &m.add<sim::Keyboard>();
         bios = m.find<sim::Bios>();
-        folder = std::filesystem::temp_directory_path() / ("vsnap-resident-" + std::to_string(::getpid()) + "-" +
-                                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
+        folder = test_folder("resident");
         files->drives['C'] = folder.string();
-        // A shell laid out the chain and left.
-        sim::ProgramSetup shell;
-        shell.psp = 0x0800;
-        sim::load_program(shell);
-        memory->lay_out_upper_memory();
-        for (const sim::Block& b : memory->blocks())
-            if (b.owner == shell.psp) free_block(b.segment());
+        lay_out_chain_after_a_shell(*memory);
     }
     void TearDown() override { std::filesystem::remove_all(folder); }
-
-    void free_block(uint16_t segment) {
-        pc::Regs r{};
-        r.ax = 0x4900;
-        r.es = segment;
-        pc::int21(r);
-    }
     std::vector<uint8_t> file(const std::string& name) {
         std::ifstream in(folder / name, std::ios::binary);
         return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
@@ -173,9 +157,16 @@ TEST_F(Resident, CaptureIsClaimedWithInterruptsOffWhateverTheChainReturnsWith) {
         }
     };
     FileCallWatch& watch = m.add_first<FileCallWatch>();
+    // The capture entry puts its INT 24h handler in place with interrupts
+    // on too: nothing between the claim and the job holds them off.
+    int vector_writes = 0, vector_writes_with_interrupts_off = 0;
     uint32_t high_byte = sim::linear(copy, vsnap::block::option_flags_high);
     int claims = 0, claims_with_interrupts_on = 0;
     m.on_store = [&](uint32_t a, uint8_t v) {
+        if (a >= 0x24 * 4 && a < 0x24 * 4 + 4) {
+            ++vector_writes;
+            vector_writes_with_interrupts_off += !m.interrupts_enabled;
+        }
         if (a != high_byte || !(v & (vsnap::opt::capture_busy >> 8)) || (m.read8(copy, vsnap::block::option_flags_high) &
                                                                          (vsnap::opt::capture_busy >> 8)))
             return;
@@ -191,6 +182,8 @@ TEST_F(Resident, CaptureIsClaimedWithInterruptsOffWhateverTheChainReturnsWith) {
     EXPECT_EQ(claims_with_interrupts_on, 0);
     EXPECT_GT(watch.calls, 2);
     EXPECT_EQ(watch.with_interrupts_off, 0);
+    EXPECT_GT(vector_writes, 0);
+    EXPECT_EQ(vector_writes_with_interrupts_off, 0);
     EXPECT_EQ(wrong_pixels(file("VSNAP00.BMP")), 0);
 }
 

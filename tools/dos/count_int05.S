@@ -2,13 +2,14 @@
 # need to see whether print screen reached the handler an installed copy
 # found in place.  The count lives in the BIOS's intra-application
 # communication area (0040:00F0h), where any later program can read it.
+#include "shared_constants.h"
     .code16
     .text
     .globl count_int05
 count_int05:
     pushw %ds
-    pushw $0x0040
+    pushw $BDA_SEGMENT
     popw %ds
-    incw 0x00F0
+    incw BDA_INTRA_APPLICATION
     popw %ds
     iret

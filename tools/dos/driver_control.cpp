@@ -1,6 +1,7 @@
 // TESTDRV commands for tests of the control of an installed copy: an
 // INT 05h handler that stays resident and counts what reaches it.
 #include "platform/console.h"
+#include "platform/hw/bios_data.h"
 #include "platform/hw/vectors.h"
 #include "platform/pc.h"
 #include "tools/dos/driver.h"
@@ -11,8 +12,9 @@ namespace testdrv {
 
 namespace {
 
-constexpr uint16_t count_seg = 0x0040;   // the intra-application area
-constexpr uint16_t count_off = 0x00F0;
+// The count lives in the BIOS's intra-application area (count_int05.S).
+constexpr uint16_t count_seg = bda::segment;
+constexpr uint16_t count_off = bda::intra_application;
 constexpr uint8_t print_screen_vector = 0x05;
 
 }  // namespace
