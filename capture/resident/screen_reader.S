@@ -49,7 +49,17 @@
     SPLIT      = -12
     SAVED_MODE = -14         # Mode, then Read Map Select at -13
     TABLE_SEG  = -16
-    FRAME      = 16
+    OUT        = -18         # the rows of one write, in the buffer's segment
+    STAGE      = -20         # the staging of three plane rows
+    CHUNK      = -22         # columns staged at a time
+    PER_WRITE  = -24         # rows a write
+    HELD       = -26         # rows packed for the next write
+    OUT_AT     = -28         # where the next row goes
+    VIDEO      = -30         # the row's video offset
+    COLUMN     = -32         # the first column of the part being packed
+    COUNT      = -34         # its columns
+    STAGE_END  = -36         # the end of its staged plane 3
+    FRAME      = 36
 
 # The geometry of the screen being captured, from read_screen_geometry,
 # in the order of write_screen_image's frame from SPLIT up to CHARS.
@@ -72,18 +82,24 @@ read_register:
     decw %dx
     ret
 
-# Writes CX bytes from the line buffer to the file; carry set when DOS
-# reports an error or writes fewer bytes (a full disk).
+# Writes CX bytes from the line buffer (write_rows: from offset DX of
+# its segment) to the file; carry set when DOS reports an error or writes
+# fewer bytes (a full disk).
+write_rows:
+    pushw %ds
+    movw HANDLE(%bp), %bx
+    movw %cs:LINE_BUFFER+2, %ds
+    jmp 1f
 write_line_buffer:
     pushw %ds
     movw HANDLE(%bp), %bx
     ldsw %cs:LINE_BUFFER, %dx
-    movb $0x40, %ah
+1:  movb $0x40, %ah
     int $0x21
     popw %ds
-    jc 1f
+    jc 2f
     cmpw %cx, %ax                # DOS keeps CX, the count asked
-1:  ret
+2:  ret
 
 # uint16_t read_screen_geometry(): the geometry into the variables above,
 # 0 when a row fits a quarter of the line buffer, 1 when it does not.
@@ -250,17 +266,52 @@ write_screen_image:
     movw $0x0005, %ax            # write mode 0, read mode 0, no odd/even
     outw %ax, %dx
 
-    # The table in the first whole paragraphs after a quarter of the
-    # buffer: a row takes a quarter at most, and with 1600 bytes or more
-    # the table still fits.  The buffer's end stays free for the stack.
-    movzwl %cs:LINE_BUFFER_SIZE, %eax
-    shrl $2, %eax
-    movzwl %cs:LINE_BUFFER, %ecx
-    leal 15(%eax,%ecx), %eax
-    shrl $4, %eax
+    # The buffer's layout: the pixel-bit table at its first paragraph
+    # boundary, then the rows of one write, then the staging of three plane
+    # rows (or of a part of each, when the buffer holds no more).
+    movw %cs:LINE_BUFFER, %cx    # B
+    movw %cx, %bx
+    addw $15, %bx
+    andw $0xFFF0, %bx            # T
+    movw %bx, %ax
+    shrw $4, %ax
     addw %cs:LINE_BUFFER+2, %ax
     movw %ax, TABLE_SEG(%bp)
-    movw %ax, %es
+    addw $TABLE_SIZE, %bx
+    movw %bx, OUT(%bp)           # T + 1024
+    addw %cs:LINE_BUFFER_SIZE, %cx
+    subw %bx, %cx                # the room after the table
+    movw CHARS(%bp), %bx
+    movw %bx, %si
+    shlw $2, %si                 # a packed row
+    movw %bx, %di
+    addw %di, %di
+    addw %bx, %di                # three plane rows
+    movw %cx, %ax
+    subw %di, %ax
+    jb 1f
+    cmpw %si, %ax
+    jb 1f
+    xorw %dx, %dx
+    divw %si                     # rows a write beside whole plane rows
+    movw %bx, CHUNK(%bp)
+    jmp 2f
+1:  movw %cx, %ax                # one row a write, the plane rows in parts
+    subw %si, %ax
+    xorw %dx, %dx
+    movw $3, %cx
+    divw %cx
+    movw %ax, CHUNK(%bp)
+    movw $1, %ax
+2:  movw %ax, PER_WRITE(%bp)
+    mulw %si
+    addw OUT(%bp), %ax
+    movw %ax, STAGE(%bp)
+    movw OUT(%bp), %ax
+    movw %ax, OUT_AT(%bp)
+    movw $0, HELD(%bp)
+
+    movw TABLE_SEG(%bp), %es
     xorw %di, %di
     xorw %bx, %bx
 3:  movb %bl, %cl                # entry for plane byte BL
@@ -286,47 +337,139 @@ write_screen_image:
     jmp 7f
 6:  mulw ROW_BYTES(%bp)
     addw START(%bp), %ax
-7:  movw %ax, %si
-    lgsw %cs:LINE_BUFFER, %di
-    movw TABLE_SEG(%bp), %fs
-    movw $0xA000, %ax
+7:  movw %ax, VIDEO(%bp)
+    movw $0, COLUMN(%bp)
+    pushw %ds
+    movw %cs:LINE_BUFFER+2, %ds
+    movw %ds, %ax
     movw %ax, %es
+    movw $0xA000, %ax
+    movw %ax, %fs
+    movw TABLE_SEG(%bp), %gs
+
+    # A part of the row: its columns of planes 3, 2 and 1 copied to the
+    # staging with string moves, each plane selected once; then plane 0
+    # selected and read in place while the columns are packed.
+10: movw CHARS(%bp), %cx
+    subw COLUMN(%bp), %cx
+    cmpw CHUNK(%bp), %cx
+    jbe 1f
+    movw CHUNK(%bp), %cx
+1:  movw VIDEO(%bp), %si
+    addw COLUMN(%bp), %si
+    movw %si, %bx
+    negw %bx                     # bytes to the end of video memory's 64 KiB
+    jz 1f
+    cmpw %bx, %cx
+    jbe 1f
+    movw %bx, %cx                # a part ends there: the next starts at 0
+1:  movw %cx, COUNT(%bp)
+    movw STAGE(%bp), %di
+    addw %di, %cx
+    movw %cx, STAGE_END(%bp)
     movw $0x3CE, %dx
+    movw $0x0304, %ax
+11: outw %ax, %dx
+    pushw %si
+    movw COUNT(%bp), %cx
+    movw %cx, %bx
+    shrw $2, %cx
+    rep movsl %fs:(%si), %es:(%di)
+    movw %bx, %cx
+    andw $3, %cx
+    rep movsb %fs:(%si), %es:(%di)
+    popw %si
+    decb %ah
+    jnz 11b
+    outw %ax, %dx                # plane 0
+
+    movzwl COUNT(%bp), %edx      # the staged planes' distance
+    movw %dx, %cx
+    negw %cx
+    andw $3, %cx                 # the slot the first pass starts at
+    movzwl STAGE(%bp), %esi
+    movw VIDEO(%bp), %ax
+    addw COLUMN(%bp), %ax        # the part's video offset
+    movzwl %ax, %eax
+    subl %esi, %eax              # plane 0 at FS:ESI + EAX
+    subw %cx, %si
+    movw COLUMN(%bp), %di
+    shlw $2, %di
+    addw OUT_AT(%bp), %di
+    movw %cx, %bx
+    shlw $2, %bx
+    subw %bx, %di
     xorl %ebx, %ebx
-    pushw %bp
-    movw CHARS(%bp), %bp
-8:  movw $0x0304, %ax            # plane 3: the top bit of each colour
-    outw %ax, %dx
-    movb %es:(%si), %bl
-    movl %fs:(,%ebx,4), %ecx
-    movb $2, %ah
-    outw %ax, %dx
-    movb %es:(%si), %bl
+    cmpb $1, %cl
+    je 21f
+    cmpb $2, %cl
+    je 22f
+    cmpb $3, %cl
+    je 23f
+.macro PACK k
+    movb \k(%esi), %bl           # plane 3, staged
+    movl %gs:(,%ebx,4), %ecx
+    movb \k(%esi,%edx), %bl      # plane 2
     addl %ecx, %ecx
-    orl %fs:(,%ebx,4), %ecx
-    movb $1, %ah
-    outw %ax, %dx
-    movb %es:(%si), %bl
+    orl %gs:(,%ebx,4), %ecx
+    movb \k(%esi,%edx,2), %bl    # plane 1
     addl %ecx, %ecx
-    orl %fs:(,%ebx,4), %ecx
-    movb $0, %ah
-    outw %ax, %dx
-    movb %es:(%si), %bl
+    orl %gs:(,%ebx,4), %ecx
+    movb %fs:\k(%esi,%eax), %bl  # plane 0, in place
     addl %ecx, %ecx
-    orl %fs:(,%ebx,4), %ecx
-    movl %ecx, %gs:(%di)
-    addw $4, %di
-    incw %si                     # video offsets wrap at 65536
-    decw %bp
-    jnz 8b
-    popw %bp
-    movw CHARS(%bp), %cx
-    shlw $2, %cx
-    call write_line_buffer
+    orl %gs:(,%ebx,4), %ecx
+    movl %ecx, 4 * \k(%di)
+.endm
+20: PACK 0
+21: PACK 1
+22: PACK 2
+23: PACK 3
+    addw $4, %si
+    addw $16, %di
+    cmpw STAGE_END(%bp), %si
+    jb 20b
+    movw COUNT(%bp), %ax
+    addw %ax, COLUMN(%bp)
+    movw COLUMN(%bp), %ax
+    cmpw CHARS(%bp), %ax
+    jb 10b
+    popw %ds
+
+    # The row is packed: written when the write's rows are all there or
+    # it is the last, with the Graphics Controller's registers back.
+    movw CHARS(%bp), %ax
+    shlw $2, %ax
+    addw %ax, OUT_AT(%bp)
+    incw HELD(%bp)
+    movw HELD(%bp), %ax
+    cmpw PER_WRITE(%bp), %ax
+    je 13f
+    cmpw $0, ROW(%bp)
+    jne 5b
+13: movw $0x3CE, %dx
+    movb $0x05, %al
+    movb SAVED_MODE(%bp), %ah
+    outw %ax, %dx
+    movb $0x04, %al
+    movb SAVED_MODE+1(%bp), %ah
+    outw %ax, %dx
+    movw OUT(%bp), %dx
+    movw %dx, OUT_AT(%bp)
+    movw HELD(%bp), %ax
+    mulw CHARS(%bp)
+    shlw $2, %ax
+    movw %ax, %cx
+    movw $0, HELD(%bp)
+    movw OUT(%bp), %dx
+    call write_rows
     jc write_failed
     cmpw $0, ROW(%bp)
-    jnz 5b
-    xorw %cx, %cx                # written
+    je 14f
+    movw $0x3CE, %dx
+    movw $0x0005, %ax            # write mode 0 again for the next rows
+    outw %ax, %dx
+    jmp 5b
+14: xorw %cx, %cx                # written
     jmp 9f
 write_failed:
     movw $1, %cx

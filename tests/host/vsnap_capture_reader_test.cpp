@@ -97,7 +97,12 @@ TEST_F(Reader, EveryPixelOfTheScreenWithSplitAndStartAddress) {
         {0x6A, 1000, 0x1FF},     // rows 512 to 599 from offset 0
         {0x10, 333, 300},
     };
+    // The 1600-byte buffer (one row a write; at 800 pixels the plane rows
+    // staged in parts) and an expanded-memory copy's (many rows a write).
+    for (uint16_t size : {uint16_t(0), uint16_t(14282)})
     for (const Case& c : cases) {
+        SCOPED_TRACE(size);
+        if (size) use_buffer(0x6010, 0x0006, size);
         vga.set_mode(c.mode);
         fill_planes();
         vga.set_start_address(c.start);
@@ -176,15 +181,21 @@ TEST_F(Reader, PortOrderInterruptStretchesAndStateLeft) {
         if (got.port == 0x3DA) got.value = 0;   // the status bits toggle
         EXPECT_EQ(got, expected[i]) << "access " << i;
     }
-    // The rows: Read Map Select 3, 2, 1, 0 before each read, interrupts on.
-    size_t row_part = expected.size();
-    size_t columns = size_t(80) * 350;
-    ASSERT_EQ(vga.log.size(), row_part + columns * 8 + 4);
-    for (size_t i = row_part; i < row_part + columns * 8; i += 2) {
-        uint8_t plane = static_cast<uint8_t>(3 - (i - row_part) / 2 % 4);
-        ASSERT_EQ(vga.log[i], (A{true, 0x3CE, 0x04, true})) << i;
-        ASSERT_EQ(vga.log[i + 1], (A{true, 0x3CF, plane, true})) << i;
+    // The rows, interrupts on: each plane selected once a row (3, 2, 1,
+    // then 0); before each row's write the saved Mode and Read Map Select
+    // go back, so that DOS never runs with them changed, and after it,
+    // but for the last row's, write mode 0 again.
+    size_t at = expected.size();
+    const uint8_t saved_mode = 0x02, saved_map = 0x01;
+    std::vector<A> rows;
+    for (int y = 0; y < 350; ++y) {
+        for (uint8_t plane : {3, 2, 1, 0}) rows.push_back({true, 0x3CE, 0x04, true}), rows.push_back({true, 0x3CF, plane, true});
+        rows.push_back({true, 0x3CE, 0x05, true}), rows.push_back({true, 0x3CF, saved_mode, true});
+        rows.push_back({true, 0x3CE, 0x04, true}), rows.push_back({true, 0x3CF, saved_map, true});
+        if (y < 349) rows.push_back({true, 0x3CE, 0x05, true}), rows.push_back({true, 0x3CF, 0x00, true});
     }
+    ASSERT_EQ(vga.log.size(), at + rows.size() + 4);
+    for (size_t i = 0; i < rows.size(); ++i) ASSERT_EQ(vga.log[at + i], rows[i]) << "row access " << i;
     // The saved registers go back; the indexes stay as the reader left them.
     EXPECT_EQ(vga.gc[0x05], 0x02);
     EXPECT_EQ(vga.gc[0x04], 0x01);
