@@ -59,7 +59,8 @@
     COLUMN     = -32         # the first column of the part being packed
     COUNT      = -34         # its columns
     STAGE_END  = -36         # the end of its staged plane 3
-    FRAME      = 36
+    TABLES     = -38         # 1, or 4 shifted ones
+    FRAME      = 38
 
 # The geometry of the screen being captured, from read_screen_geometry,
 # in the order of write_screen_image's frame from SPLIT up to CHARS.
@@ -277,10 +278,24 @@ write_screen_image:
     shrw $4, %ax
     addw %cs:LINE_BUFFER+2, %ax
     movw %ax, TABLE_SEG(%bp)
-    addw $TABLE_SIZE, %bx
-    movw %bx, OUT(%bp)           # T + 1024
+    # Four tables, each entry shifted for its plane (3, 2, 1, 0), when
+    # they leave room for 8 rows and the staging; else one.
+    movw %cs:LINE_BUFFER_SIZE, %ax
+    addw %cx, %ax
+    subw %bx, %ax                # the room from T
+    movw CHARS(%bp), %dx
+    shlw $5, %dx
+    movb $1, TABLES(%bp)
+    subw %dx, %ax                # 8 rows and more than 3 plane rows
+    jb 1f
+    cmpw $4 * TABLE_SIZE, %ax
+    jb 1f
+    movb $4, TABLES(%bp)
+    addw $3 * TABLE_SIZE, %bx
+1:  addw $TABLE_SIZE, %bx
+    movw %bx, OUT(%bp)           # after the tables
     addw %cs:LINE_BUFFER_SIZE, %cx
-    subw %bx, %cx                # the room after the table
+    subw %bx, %cx                # the room after the tables
     movw CHARS(%bp), %bx
     movw %bx, %si
     shlw $2, %si                 # a packed row
@@ -327,6 +342,15 @@ write_screen_image:
     stosl
     incb %bl
     jnz 3b
+    cmpb $4, TABLES(%bp)
+    jne 5f
+    xorw %si, %si                # the plane 0 table: the three shifted ones after it
+    movw $3 * 256, %cx
+1:  movl %es:(%si), %eax
+    addl %eax, %eax
+    stosl
+    addw $4, %si
+    loop 1b
 
 5:  decw ROW(%bp)                # the next row up
     movw ROW(%bp), %ax
@@ -400,6 +424,8 @@ write_screen_image:
     shlw $2, %bx
     subw %bx, %di
     xorl %ebx, %ebx
+    cmpb $4, TABLES(%bp)
+    je 40f
     cmpb $1, %cl
     je 21f
     cmpb $2, %cl
@@ -428,7 +454,31 @@ write_screen_image:
     addw $16, %di
     cmpw STAGE_END(%bp), %si
     jb 20b
-    movw COUNT(%bp), %ax
+    jmp 49f
+.macro PACK4 k
+    movb \k(%esi), %bl
+    movl %gs:3 * TABLE_SIZE(,%ebx,4), %ecx
+    movb \k(%esi,%edx), %bl
+    orl %gs:2 * TABLE_SIZE(,%ebx,4), %ecx
+    movb \k(%esi,%edx,2), %bl
+    orl %gs:TABLE_SIZE(,%ebx,4), %ecx
+    movb %fs:\k(%esi,%eax), %bl
+    orl %gs:(,%ebx,4), %ecx
+    movl %ecx, 4 * \k(%di)
+.endm
+40: testb $2, %cl               # two columns a pass: DI and SI moved
+    jz 1f                        # back by the slot's own count
+    addw $2, %si
+    addw $8, %di
+1:  testb $1, %cl
+    jnz 41f
+44: PACK4 0
+41: PACK4 1
+    addw $2, %si
+    addw $8, %di
+    cmpw STAGE_END(%bp), %si
+    jb 44b
+49: movw COUNT(%bp), %ax
     addw %ax, COLUMN(%bp)
     movw COLUMN(%bp), %ax
     cmpw CHARS(%bp), %ax
@@ -446,14 +496,18 @@ write_screen_image:
     je 13f
     cmpw $0, ROW(%bp)
     jne 5b
-13: movw $0x3CE, %dx
-    movb $0x05, %al
+13: movw $0x3CE, %dx           # (Mode is 0 and Read Map Select 0 here:
+    movb $0x05, %al              # a saved 0 needs no write)
     movb SAVED_MODE(%bp), %ah
+    testb %ah, %ah
+    jz 1f
     outw %ax, %dx
-    movb $0x04, %al
+1:  movb $0x04, %al
     movb SAVED_MODE+1(%bp), %ah
+    testb %ah, %ah
+    jz 1f
     outw %ax, %dx
-    movw OUT(%bp), %dx
+1:  movw OUT(%bp), %dx
     movw %dx, OUT_AT(%bp)
     movw HELD(%bp), %ax
     mulw CHARS(%bp)
@@ -465,6 +519,8 @@ write_screen_image:
     jc write_failed
     cmpw $0, ROW(%bp)
     je 14f
+    cmpb $0, SAVED_MODE(%bp)
+    je 5b
     movw $0x3CE, %dx
     movw $0x0005, %ax            # write mode 0 again for the next rows
     outw %ax, %dx
