@@ -4,17 +4,22 @@ moved start address (the expected images are in screens.py)."""
 import os
 import unittest
 
-from tests.dos.dosbox import DosBoxTestCase, sjis
+from tests.dos.pctest import PCTestCase, sjis
 from tests.dos.screens import DEFAULT_ATTR, MODES, check_capture, decode, expected_rows
+from tests.dos.pctest import setUpModule  # noqa: F401,E402  (one skip when the PC is missing)
+
+BACKENDS = ("dosbox", "qemu")
 
 
 CAPTURED = sjis("* 画面をキャプチャしました。\n\n")
 FAILED = sjis("* 画面のキャプチャに失敗しました。\n")
 
 
-class Capture(DosBoxTestCase):
+class Capture(PCTestCase):
+    backends = ("dosbox", "qemu")
+
     def capture(self, mode, setup=(), machine="svga_s3"):
-        box = self.dosbox(machine=machine, cycles="max")
+        box = self.pc(machine=machine, cycles="max")
         box.add_program("VSNAP.EXE")
         box.add_program("TESTDRV.EXE")
         commands = ["TESTDRV mode 0x%X" % mode, "TESTDRV pattern"] + list(setup) + ["VSNAP /P > OUT.TXT"]
@@ -82,7 +87,7 @@ class Capture(DosBoxTestCase):
                 self.assertEqual((width, height), (640, 400))
 
     def test_missing_directory_and_overwrite(self):
-        box = self.dosbox(cycles="max")
+        box = self.pc(cycles="max")
         box.add_program("VSNAP.EXE")
         box.add_program("TESTDRV.EXE")
         box.add_file("VSNAP00.BMP", b"old contents " * 100000)

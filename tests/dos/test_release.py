@@ -8,12 +8,15 @@ import tempfile
 import unittest
 import zipfile
 
-from tests.dos.dosbox import BUILD, ROOT, DosBoxTestCase
+from tests.dos.pctest import BUILD, ROOT, PCTestCase
+from tests.dos.pctest import setUpModule  # noqa: F401,E402  (one skip when the PC is missing)
+
+BACKENDS = ("dosbox", "qemu")
 
 CONTENTS = ["VSNAP.EXE", "VUEX.EXE", "READ.ME", "README.TXT"]
 
 
-class Release(DosBoxTestCase):
+class Release(PCTestCase):
     @classmethod
     def setUpClass(cls):
         cls.out = tempfile.mkdtemp(prefix="vsnap-dist-")
@@ -36,7 +39,7 @@ class Release(DosBoxTestCase):
             z.read("README.TXT").decode("ascii")
 
     def test_dosbox_runs_both_programs_from_the_floppy(self):
-        box = self.dosbox()
+        box = self.pc()
         with open(os.path.join(self.out, "vsnap.img"), "rb") as f:
             box.add_file("VSNAP.IMG", f.read())
         self.assertEqual(os.path.getsize(box.path("VSNAP.IMG")), 1474560)

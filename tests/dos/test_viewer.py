@@ -3,8 +3,11 @@ back; it dumps headers; and, with VSNAP resident, a capture taken while
 VUEX shows an image holds exactly that image in the top-left corner."""
 import unittest
 
-from tests.dos.bmp import colour_table, make_bmp, read_capture
-from tests.dos.dosbox import DosBoxTestCase, sjis
+from tools.dospc.bmp import colour_table, make_bmp, read_capture
+from tests.dos.pctest import PCTestCase, sjis
+from tests.dos.pctest import setUpModule  # noqa: F401,E402  (one skip when the PC is missing)
+
+BACKENDS = ("dosbox", "qemu")
 
 KEY_ENTER = "0x1C0D"
 
@@ -28,9 +31,11 @@ IMAGES = [
 ]
 
 
-class Viewer(DosBoxTestCase):
+class Viewer(PCTestCase):
+    backends = ("dosbox", "qemu")
+
     def test_images_are_shown_and_text_mode_comes_back(self):
-        box = self.dosbox()
+        box = self.pc()
         box.add_program("VUEX.EXE")
         box.add_program("TESTDRV.EXE")
         commands = []
@@ -46,7 +51,7 @@ class Viewer(DosBoxTestCase):
                 self.assertEqual(result.outputs[3 * i + 2], b"mode 03\r\n")
 
     def test_dump_usage_and_errors(self):
-        box = self.dosbox()
+        box = self.pc()
         box.add_program("VUEX.EXE")
         box.add_file("I640.BMP", make_bmp(640, 480, 4, pattern))
         box.add_file("BAD.BMP", b"BA" + bytes(200))
@@ -68,7 +73,7 @@ class Viewer(DosBoxTestCase):
         self.assertEqual(result.outputs[3], b"\a* Not Sopported File Format !! \r\n")
 
     def test_capture_of_the_shown_image(self):
-        box = self.dosbox()
+        box = self.pc()
         box.add_program("VSNAP.EXE")
         box.add_program("VUEX.EXE")
         box.add_program("TESTDRV.EXE")

@@ -29,5 +29,11 @@ int hook_after_copy(int argc, char** argv);
 int leave_upper_block(int argc, char** argv);
 // count5 hook|show: a resident INT 05h handler that counts (driver_control.cpp).
 int count_print_screen(int argc, char** argv);
+// Commands for a PC watched by its host through port E9h (driver_host.cpp).
+int mark_host(int argc, char** argv);
+int wait_key(int argc, char** argv);
+int write_until_key(int argc, char** argv);
+int watch_tones(int argc, char** argv);
+int mark_key_poll(int argc, char** argv);
 
 }  // namespace testdrv

@@ -7,10 +7,13 @@ import sys
 import tempfile
 import unittest
 
-from tests.dos.dosbox import ROOT
+from tests.dos.pctest import ROOT
 
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 import demo  # noqa: E402
+from tests.dos.pctest import setUpModule  # noqa: F401,E402  (one skip when the PC is missing)
+
+BACKENDS = ("dosbox", "qemu")
 
 
 class MainJob(unittest.TestCase):
