@@ -4,7 +4,7 @@ VUEX shows an image holds exactly that image in the top-left corner."""
 import unittest
 
 from tools.dospc.bmp import colour_table, make_bmp, read_capture
-from tests.dos.pctest import PCTestCase, sjis
+from tests.dos.pctest import PCTestCase, Press, Wait, sjis
 from tests.dos.pctest import setUpModule  # noqa: F401,E402  (one skip when the PC is missing)
 
 BACKENDS = ("dosbox", "qemu")
@@ -96,6 +96,36 @@ class Viewer(PCTestCase):
                     self.assertEqual(rows[y], want, "row %d" % y)
                 n = 1 << bits
                 self.assertEqual(table[:n], colour_table()[:n])
+
+
+class ViewerRealKey(PCTestCase):
+    """QEMU with FreeDOS: VUEX shows a picture, the real Shift+PrintScreen
+    captures it (TESTDRV pollmark says when VUEX starts polling for its
+    key, that is once the picture is drawn), Enter ends VUEX."""
+    backends = ("qemu",)
+
+    def test_capture_of_the_shown_image_with_the_real_key(self):
+        pc = self.pc()
+        for program in ("VSNAP.EXE", "VUEX.EXE", "TESTDRV.EXE"):
+            pc.add_program(program)
+        images = [IMAGES[0], IMAGES[3]]
+        commands = ["VSNAP", "TESTDRV tones"]
+        events = []
+        for name, width, height, bits, f, _ in images:
+            pc.add_file(name, make_bmp(width, height, bits, f))
+            commands += ["TESTDRV pollmark", "VUEX " + name, "TESTDRV getmode"]
+            events += [Wait("keypoll"), Press("shift-print"), Wait(rb"\[tone\+{8,10}\]\n"), Press("ret")]
+        result = pc.run(commands, events=events)
+        for i, (name, width, height, bits, f, screen) in enumerate(images):
+            with self.subTest(name):
+                self.assertEqual(result.codes[3 * i + 3], 0)
+                self.assertEqual(result.outputs[3 * i + 4], b"mode 03\r\n")
+                cw, ch, rows, table = read_capture(result.read("VSNAP%02d.BMP" % i))
+                self.assertEqual((cw, ch), screen)
+                for y in range(ch):
+                    self.assertEqual(rows[y], [f(x, y) if x < width and y < height else 0 for x in range(cw)],
+                                     "row %d" % y)
+                self.assertEqual(table[:1 << bits], colour_table()[:1 << bits])
 
 
 if __name__ == "__main__":

@@ -188,6 +188,11 @@ class QemuPC(BasePC):
         self.full_free = full_free
         self.timeout = timeout
         self.stderr = b""
+        self.floppy_files = {}
+
+    def add_floppy_file(self, name, data):
+        """Puts a file onto the FreeDOS floppy, drive A: (NAME or DIR\\NAME)."""
+        self.floppy_files[name] = data
 
     def cleanup(self):
         shutil.rmtree(self.work, ignore_errors=True)
@@ -201,6 +206,18 @@ class QemuPC(BasePC):
         with open(quit_com, "wb") as f:
             f.write(QUIT_COM)
         mtools("mcopy", "-o", "-i", boot, autoexec, quit_com, "::")
+        made = set()
+        for name, data in sorted(self.floppy_files.items()):
+            parts = name.split("\\")
+            for i in range(1, len(parts)):
+                directory = "/".join(parts[:i])
+                if directory not in made:
+                    mtools("mmd", "-i", boot, "::" + directory)
+                    made.add(directory)
+            local = os.path.join(self.work, "floppy.tmp")
+            with open(local, "wb") as f:
+                f.write(data)
+            mtools("mcopy", "-o", "-i", boot, local, "::" + "/".join(parts))
         if self.dos_version:
             config = mtools("mtype", "-i", boot, "::CONFIG.SYS").replace(b"\r\n", b"\n")
             config = b"VERSION=%d.%d\n" % self.dos_version + config
