@@ -27,6 +27,7 @@ import socket
 import struct
 import subprocess
 import tempfile
+import sys
 import threading
 import time
 
@@ -41,6 +42,7 @@ MTOOLS_ENV = dict(os.environ, MTOOLS_SKIP_CHECK="1", MTOOLS_NO_VFAT="1")
 # mov al, 0 / out F4h, al / int 20h: QEMU ends with status 2*0+1.
 QUIT_COM = b"\xb0\x00\xe6\xf4\xcd\x20"
 QUIT_STATUS = 1
+ACCEL = "tcg"
 
 # The hard disk: one FAT16 partition on 65 cylinders of 16 heads and 63
 # sectors (32 MB), starting at sector 63 as DOS's FDISK puts it.
@@ -264,7 +266,10 @@ class QemuPC(BasePC):
         the run outlives its limit, or QEMU ends otherwise."""
         hd, b, drives = self._disks(commands, setup)
         monitor_path = os.path.join(self.work, "monitor.sock")
-        command = [QEMU, "-accel", "tcg", "-display", "none", "-m", "16", "-boot", "a", "-no-reboot",
+        bios_log = os.path.join(self.work, "seabios.log")
+        command = [QEMU, "-accel", os.environ.get("VSNAP_QEMU_ACCEL", ACCEL), "-display", "none", "-m", "16",
+                   "-boot", "a", "-no-reboot",
+                   "-chardev", "file,id=bioslog,path=%s" % bios_log, "-device", "isa-debugcon,iobase=0x402,chardev=bioslog",
                    *drives,
                    "-monitor", "unix:%s,server=on,wait=off" % monitor_path,
                    "-debugcon", "stdio", "-global", "isa-debugcon.iobase=0xe9",
@@ -290,6 +295,10 @@ class QemuPC(BasePC):
         finally:
             guest.kill()
         self.stderr = guest.stderr_text()
+        with open(bios_log, "rb") as f:
+            self.bios_timeouts = f.read().count(b"Timeout at")
+        if self.bios_timeouts:
+            sys.stderr.write("note: SeaBIOS met %d disk timeout(s) in this run (32 s each)\n" % self.bios_timeouts)
         if status != QUIT_STATUS:
             raise RunFailed("QEMU ended with status %s before the end of the run: %s" % (status, self.stderr))
         self._unpack(hd, b)
