@@ -17,6 +17,7 @@ which goes through the emulated keyboard controller and SeaBIOS's INT 09h,
 so Shift+PrintScreen raises INT 05h as on a real PC.  The batch file ends
 with a program that writes to port F4h, which ends QEMU with status 1.
 """
+import atexit
 import glob
 import gzip
 import os
@@ -82,6 +83,7 @@ def _template_dir():
     with _templates_lock:
         if "dir" not in _templates:
             _templates["dir"] = tempfile.mkdtemp(prefix="vsnap-qemu-templates-")
+            atexit.register(shutil.rmtree, _templates["dir"], True)
         return _templates["dir"]
 
 
