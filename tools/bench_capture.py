@@ -15,13 +15,13 @@ import statistics
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from tests.dos.dosbox import DosBox  # noqa: E402
+from tools.dospc import PC  # noqa: E402
 
 TIMER_HZ = 1193182
 
 
 def measure(mode, runs, cycles):
-    box = DosBox(cycles="fixed %d" % cycles, timeout=600)
+    box = PC("dosbox", cycles="fixed %d" % cycles, timeout=600)
     try:
         box.add_program("VSNAP.EXE")
         box.add_program("TESTDRV.EXE")
