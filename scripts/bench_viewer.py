@@ -28,8 +28,17 @@ import statistics
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from tests.dos.dosbox import DosBox  # noqa: E402
-from tests.dos.test_viewer import make_bmp, pattern, stripes  # noqa: E402
+from tools.dospc import PC  # noqa: E402
+from tools.dospc.bmp import make_bmp  # noqa: E402
+
+
+def pattern(x, y):
+    return (x * 3 + y * 5 + (x >> 4)) & 15
+
+
+def stripes(x, y):
+    return ((x + y) // 3) & 1
+
 
 IMAGES = [("I640.BMP", 640, 480, 4, pattern), ("M800.BMP", 800, 600, 1, stripes)]
 TICK_MS = 1000 / 18.2065
@@ -46,7 +55,7 @@ def main():
     parser.add_argument("--runs", type=int, default=8)
     parser.add_argument("--cycles", type=int, default=5000)
     args = parser.parse_args()
-    box = DosBox(cycles="fixed %d" % args.cycles, timeout=900)
+    box = PC("dosbox", cycles="fixed %d" % args.cycles, timeout=900)
     try:
         box.add_program("VUEX.EXE")
         box.add_program("TESTDRV.EXE")

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# The main job: builds the programs and runs VSNAP in a headless DOSBox,
-# showing what it printed (converted from Shift-JIS to UTF-8).
+# The demo: builds the programs and runs VSNAP in a headless DOSBox, showing
+# what it printed (converted from Shift-JIS to UTF-8).  With --qemu, on QEMU
+# with SeaBIOS and FreeDOS instead, with the real Shift+PrintScreen.
+#   scripts/demo.sh [--qemu] [--out DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh

@@ -28,7 +28,7 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, ROOT)
-from tests.dos.dosbox import DosBox, BUILD  # noqa: E402
+from tools.dospc import BUILD, PC  # noqa: E402
 
 TIMER_HZ = 1193182
 SCREENS = ((0x12, "640x480", 80), (0x6A, "800x600", 100))
@@ -73,7 +73,7 @@ def summary(samples):
 
 
 def run_box(cycles, commands, ems=True):
-    box = DosBox(cycles="fixed %d" % cycles, ems=ems, timeout=900)
+    box = PC("dosbox", cycles="fixed %d" % cycles, ems=ems, timeout=900)
     box.add_program("VSNAP.EXE")
     box.add_program("TESTDRV.EXE")
     return box, box.run(commands)

@@ -18,7 +18,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from tests.dos.dosbox import DosBox  # noqa: E402
+from tools.dospc import PC  # noqa: E402
 
 TIMER_HZ = 1193182
 LINE = re.compile(r"mode (\d) ms (\d+) stamped (\d+) (\d+) ticks (\d+) repeats (\d+)")
@@ -28,7 +28,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--cycles", type=int, default=20000)
     args = parser.parse_args()
-    box = DosBox(cycles="fixed %d" % args.cycles, timeout=600)
+    box = PC("dosbox", cycles="fixed %d" % args.cycles, timeout=600)
     try:
         box.add_program("TESTDRV.EXE")
         result = box.run(["TESTDRV clockcheck %d" % args.cycles])

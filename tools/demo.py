@@ -1,14 +1,21 @@
 #!/usr/bin/env python3
-"""The main job: VSNAP captures a screen from inside another program.
+"""The demo: VSNAP captures a screen from inside another program.
 
-In a headless DOSBox with expanded and upper memory it installs VSNAP,
-starts VUEX showing a sample picture made here, presses the capture as the
-keyboard would (INT 05h, raised by a small resident helper of TESTDRV, since
-DOSBox 0.74's PrintScreen key raises nothing), then a key that ends VUEX.
+By default in a headless DOSBox with expanded and upper memory: it
+installs VSNAP, starts VUEX showing a sample picture made here, presses the
+capture as the keyboard would (INT 05h, raised by a small resident helper
+of TESTDRV, since DOSBox 0.74's PrintScreen key raises nothing), then a key
+that ends VUEX.
+
+With --qemu the same story runs on QEMU with SeaBIOS and FreeDOS (no EMS,
+no upper memory, so VSNAP stays in conventional memory), and the capture is
+taken with the real Shift+PrintScreen, pressed through QEMU's keyboard once
+VUEX polls for its key.
+
 The capture is left as out/VSNAP00.BMP with a PNG beside it, and checked
 pixel for pixel against the picture that was shown.
 
-usage: demo.py [--out DIR]
+usage: demo.py [--qemu] [--out DIR]
 """
 import argparse
 import math
@@ -18,8 +25,9 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from tests.dos.bmp import make_bmp, read_capture  # noqa: E402
-from tests.dos.dosbox import ROOT, DosBox  # noqa: E402
+from tools import dospc  # noqa: E402
+from tools.dospc import ROOT, Press, Wait  # noqa: E402
+from tools.dospc.bmp import make_bmp, read_capture  # noqa: E402
 
 WIDTH, HEIGHT = 640, 480
 KEY_ENTER = "0x1C0D"
@@ -43,25 +51,52 @@ def dos_text(data):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--out", default=os.path.join(ROOT, "out"))
+    parser.add_argument("--qemu", action="store_true", help="QEMU with SeaBIOS and FreeDOS, and the real key")
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
+    backend = "qemu" if args.qemu else "dosbox"
+    reason = dospc.missing(backend)
+    if reason:
+        print(reason, file=sys.stderr)
+        return 1
 
-    box = DosBox(ems=True, umb=True)
+    print("The PC: %s." % dospc.describe(backend))
+    pc = dospc.PC(backend) if args.qemu else dospc.PC(backend, ems=True, umb=True)
     try:
         for program in ("VSNAP.EXE", "VUEX.EXE", "TESTDRV.EXE"):
-            box.add_program(program)
-        box.add_file("SAMPLE.BMP", make_bmp(WIDTH, HEIGHT, 4, sample, PALETTE))
-        result = box.run(["VSNAP", "TESTDRV later 18 54 " + KEY_ENTER, "VUEX SAMPLE.BMP", "VSNAP /A", "VSNAP /R"])
-        print("1. Installed VSNAP in DOSBox (EMS and upper memory on); it said:")
+            pc.add_program(program)
+        pc.add_file("SAMPLE.BMP", make_bmp(WIDTH, HEIGHT, 4, sample, PALETTE))
+        if args.qemu:
+            # TESTDRV's tone watch and key-poll mark tell the host when VUEX
+            # has drawn the picture and when VSNAP's tone of a written file
+            # has ended; the host presses the keys then.
+            result = pc.run(["VSNAP", "TESTDRV tones", "TESTDRV pollmark", "VUEX SAMPLE.BMP", "VSNAP /A",
+                             "VSNAP /R"],
+                            events=[Wait("keypoll"), Press("shift-print"), Wait(rb"\[tone(\+{8,10})\]\n"),
+                                    Press("ret")])
+            vuex, status, removal = 3, 4, 5
+            print("1. Installed VSNAP on FreeDOS (no EMS, no upper memory); it said:")
+        else:
+            result = pc.run(["VSNAP", "TESTDRV later 18 54 " + KEY_ENTER, "VUEX SAMPLE.BMP", "VSNAP /A",
+                             "VSNAP /R"])
+            vuex, status, removal = 2, 3, 4
+            print("1. Installed VSNAP in DOSBox (EMS and upper memory on); it said:")
         print("   " + dos_text(result.outputs[0]).strip().replace("\n", "\n   "))
-        print("2. Started VUEX showing SAMPLE.BMP (640x480, 16 colours); a resident helper")
-        print("   raised INT 05h after 18 ticks, as Shift+PrintScreen does, and typed Enter later.")
-        print("   VUEX ended with exit code %d." % result.codes[2])
+        print("2. Started VUEX showing SAMPLE.BMP (640x480, 16 colours).")
+        if args.qemu:
+            print("   Once VUEX polled for its key, the host pressed the real Shift+PrintScreen")
+            print("   (QEMU's keyboard, SeaBIOS raised INT 05h), heard VSNAP's tone of %d ticks," % len(
+                result.matches[1].group(1)))
+            print("   then pressed Enter.")
+        else:
+            print("   A resident helper raised INT 05h after 18 ticks, as Shift+PrintScreen does,")
+            print("   and typed Enter later.")
+        print("   VUEX ended with exit code %d." % result.codes[vuex])
         print("3. VSNAP /A then reported:")
-        print("   " + dos_text(result.outputs[3]).strip().replace("\n", "\n   "))
-        print("4. VSNAP /R removed it: " + dos_text(result.outputs[4]).strip().splitlines()[-1])
+        print("   " + dos_text(result.outputs[status]).strip().replace("\n", "\n   "))
+        print("4. VSNAP /R removed it: " + dos_text(result.outputs[removal]).strip().splitlines()[-1])
 
-        capture = box.path("VSNAP00.BMP")
+        capture = result.path("VSNAP00.BMP")
         if not os.path.exists(capture):
             print("No capture was written.", file=sys.stderr)
             return 1
@@ -79,7 +114,7 @@ def main():
         print("   ImageMagick made %s from it." % png)
         return 0 if same else 1
     finally:
-        box.cleanup()
+        pc.cleanup()
 
 
 if __name__ == "__main__":

@@ -1,10 +1,19 @@
 #!/usr/bin/env python3
-"""Makes the release: dist/vsnap.zip and a 1.44 MB FAT12 floppy image
-dist/vsnap.img, each holding VSNAP.EXE, VUEX.EXE, READ.ME (Japanese,
-Shift-JIS) and README.TXT (English), both texts with CR LF line ends.
+"""Makes the release: dist/vsnap.zip, a FreeDOS package, and a 1.44 MB
+FAT12 floppy image dist/vsnap.img.
+
+The zip has the FreeDOS package layout, so that FreeDOS's package tools
+(FDINST, FDIMPLES) install it:
+    APPINFO/VSNAP.LSM        the package's description (LSM fields)
+    BIN/VSNAP.EXE, BIN/VUEX.EXE
+    DOC/VSNAP/READ.ME        Japanese, Shift-JIS
+    DOC/VSNAP/README.TXT     English
+The floppy holds VSNAP.EXE, VUEX.EXE, READ.ME and README.TXT at its root.
+Texts have CR LF line ends.
 
 usage: make_dist.py BUILD_DIR OUT_DIR
 """
+import datetime
 import os
 import subprocess
 import sys
@@ -17,6 +26,39 @@ def dos_text(source, encoding):
     with open(source, encoding="utf-8") as f:
         text = f.read()
     return text.replace("\r\n", "\n").replace("\n", "\r\n").encode(encoding)
+
+
+VERSION = "0.6"
+
+
+def lsm():
+    """The package description in the Linux Software Map format that
+    FreeDOS's package tools read."""
+    fields = [
+        ("Title", "VSNAP"),
+        ("Version", VERSION),
+        ("Entered-date", datetime.date.today().isoformat()),
+        ("Description", "Resident VGA 16-colour screen capture to BMP (Shift+PrintScreen), and a BMP viewer"),
+        ("Summary", "VSNAP captures the VGA screen to VSNAPnn.BMP; VUEX shows 2- and 16-colour BMP files"),
+        ("Keywords", "screen capture, TSR, VGA, BMP, viewer"),
+        ("Author", "Torvanelworks"),
+        ("Maintained-by", "Torvanelworks"),
+        ("Platforms", "DOS (3.0 or later, i386, VGA)"),
+        ("Copying-policy", "not stated"),
+    ]
+    text = "Begin3\n" + "".join("%-15s %s\n" % (k + ":", v) for k, v in fields) + "End\n"
+    return text.replace("\n", "\r\n").encode("ascii")
+
+
+def package_files(files):
+    """The release files at their places in a FreeDOS package."""
+    return {
+        "APPINFO/VSNAP.LSM": lsm(),
+        "BIN/VSNAP.EXE": files["VSNAP.EXE"],
+        "BIN/VUEX.EXE": files["VUEX.EXE"],
+        "DOC/VSNAP/READ.ME": files["READ.ME"],
+        "DOC/VSNAP/README.TXT": files["README.TXT"],
+    }
 
 
 def main():
@@ -37,7 +79,7 @@ def main():
 
     zip_path = os.path.join(out, "vsnap.zip")
     with zipfile.ZipFile(zip_path, "w", zipfile.ZIP_DEFLATED) as z:
-        for name, data in files.items():
+        for name, data in package_files(files).items():
             z.writestr(name, data)
 
     img_path = os.path.join(out, "vsnap.img")

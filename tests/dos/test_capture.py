@@ -7,18 +7,23 @@ import os
 import subprocess
 import unittest
 
-from tests.dos.dosbox import DosBoxTestCase, sjis
+from tests.dos.pctest import PCTestCase, sjis
 from tests.dos.screens import DEFAULT_ATTR, MODES, check_capture, decode, expected_rows
+from tests.dos.pctest import setUpModule  # noqa: F401,E402  (one skip when the PC is missing)
+
+BACKENDS = ("dosbox", "qemu")
 
 
 CAPTURED = sjis("* 画面をキャプチャしました。\n\n")
 FAILED = sjis("* 画面のキャプチャに失敗しました。\n")
 
 
-class Capture(DosBoxTestCase):
+class Capture(PCTestCase):
+    backends = ("dosbox", "qemu")
+
     def capture(self, mode, setup=(), machine="svga_s3", code=0, files=()):
         """VSNAP /P after TESTDRV drew; `code` is /P's expected exit code."""
-        box = self.dosbox(machine=machine, cycles="max")
+        box = self.pc(machine=machine, cycles="max")
         box.add_program("VSNAP.EXE")
         box.add_program("TESTDRV.EXE")
         for name, data in files:
@@ -97,7 +102,7 @@ class Capture(DosBoxTestCase):
                 self.assertEqual((width, height), (640, 400))
 
     def test_missing_directory_path_too_long_and_overwrite(self):
-        box = self.dosbox(cycles="max")
+        box = self.pc(cycles="max")
         box.add_program("VSNAP.EXE")
         box.add_program("TESTDRV.EXE")
         box.add_file("VSNAP00.BMP", b"old contents " * 100000)
@@ -128,7 +133,10 @@ def free_bytes(image):
     return int(listing.strip().splitlines()[-1].split("bytes free")[0].replace(" ", ""))
 
 
-class FullDisk(DosBoxTestCase):
+class FullDisk(PCTestCase):
+    """DOSBox mounts the floppy image as A: (imgmount); QEMU's own full-disk
+    case is in test_real_key_faults."""
+    backends = ("dosbox",)
     FREE = 61440             # what the 640 x 480 file of 153,718 bytes meets
 
     def floppy(self, box):
@@ -144,7 +152,7 @@ class FullDisk(DosBoxTestCase):
         return image, filler
 
     def test_full_disk_is_a_failure_and_the_floppy_stays_sound(self):
-        box = self.dosbox(cycles="max")
+        box = self.pc(cycles="max")
         box.add_program("VSNAP.EXE")
         box.add_program("TESTDRV.EXE")
         image, filler = self.floppy(box)

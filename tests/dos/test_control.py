@@ -6,7 +6,10 @@ import os
 import re
 import unittest
 
-from tests.dos.dosbox import DOS_DIR, DosBoxTestCase, sjis
+from tests.dos.pctest import DOS_DIR, PCTestCase, sjis
+from tests.dos.pctest import setUpModule  # noqa: F401,E402  (one skip when the PC is missing)
+
+BACKENDS = ("dosbox", "qemu")
 
 BANNER = sjis("*                      Torvanelworks VSNAP Ver 0.6\n\n")
 ACTIVE = sjis("* VSNAP は稼働中です。\n")
@@ -67,7 +70,14 @@ PRESS = ["TESTDRV int5", "TESTDRV wait 36"]
 
 
 @needs_installation
-class Control(DosBoxTestCase):
+class Control(PCTestCase):
+    backends = ("dosbox", "qemu")
+
+    def installed_code(self):
+        """VSNAP's exit code after installing: 0 outside its own block
+        (EMS or upper memory, in DOSBox), 2 in it (FreeDOS has neither)."""
+        return 2 if self.on_qemu else 0
+
     def check_capture(self, box, name):
         path = box.path(*name.split("\\"))
         self.assertTrue(os.path.exists(path), name)
@@ -77,13 +87,14 @@ class Control(DosBoxTestCase):
         self.assertEqual(len(data), CAPTURE_SIZE)
 
     def test_status_suspend_resume_hand_over_and_removal(self):
-        # In expanded memory (the default here) and, with /E, in an upper block.
-        for install in ("VSNAP", "VSNAP /E"):
+        # In expanded memory (the default in DOSBox) and, with /E, in an
+        # upper block; on FreeDOS in conventional memory.
+        for install in ("VSNAP",) if self.on_qemu else ("VSNAP", "VSNAP /E"):
             with self.subTest(install=install):
                 self.status_suspend_resume_hand_over_and_removal(install)
 
     def status_suspend_resume_hand_over_and_removal(self, install):
-        box = self.dosbox()
+        box = self.pc()
         box.add_program("VSNAP.EXE")
         box.add_program("TESTDRV.EXE")
         os.makedirs(box.path("OUT"))
@@ -116,7 +127,7 @@ class Control(DosBoxTestCase):
         result = box.run(commands)
         out, codes = result.outputs, result.codes
 
-        self.assertEqual(codes[3], 0, out[3])
+        self.assertEqual(codes[3], self.installed_code(), out[3])
         self.assertEqual(codes[4], 0)
         self.assertEqual(out[4], BANNER + ACTIVE + path_and_number("C:\\VSNAP00.BMP", "00") + REMOVABLE)
 
@@ -143,13 +154,13 @@ class Control(DosBoxTestCase):
         self.assertEqual(free_memory(out[21]), free_memory(out[2]))
         self.assertEqual((codes[22], out[22]), (2, BANNER + NOT_RESIDENT))
 
-        self.assertEqual(codes[23], 0, out[23])
+        self.assertEqual(codes[23], self.installed_code(), out[23])
         self.assertEqual(out[24], BANNER + ACTIVE + path_and_number("C:\\VSNAP00.BMP", "00") + REMOVABLE)
         self.assertEqual(codes[25], 0)
         self.assertEqual(free_memory(out[26]), free_memory(out[2]))
 
     def test_removal_refused_after_another_hook(self):
-        box = self.dosbox()
+        box = self.pc()
         box.add_program("VSNAP.EXE")
         box.add_program("TESTDRV.EXE")
         commands = [
@@ -165,7 +176,7 @@ class Control(DosBoxTestCase):
         ] + PRESS                           # 9, 10
         result = box.run(commands)
         out, codes = result.outputs, result.codes
-        self.assertEqual(codes[0], 0, out[0])
+        self.assertEqual(codes[0], self.installed_code(), out[0])
         self.assertNotEqual(vectors(out[3]), vectors(out[1]))
         self.assertEqual(codes[4], 1)
         self.assertEqual(out[4], BANNER + REFUSED)
@@ -177,7 +188,7 @@ class Control(DosBoxTestCase):
 
     def test_copy_in_its_program_block_is_removed(self):
         # No EMS, no upper memory: everything stays in the program block.
-        box = self.dosbox(ems=False, umb=False)
+        box = self.pc(ems=False, umb=False)
         box.add_program("VSNAP.EXE")
         box.add_program("TESTDRV.EXE")
         result = box.run(["TESTDRV mem", "TESTDRV vectors", "VSNAP", "VSNAP /A", "VSNAP /R", "TESTDRV vectors",

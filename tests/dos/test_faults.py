@@ -5,8 +5,11 @@ handle under DOSBox's function 5301h, which reads the name from ES:DI."""
 import os
 import re
 
-from tests.dos.dosbox import DosBoxTestCase, sjis
+from tests.dos.pctest import PCTestCase, sjis
+from tests.dos.pctest import setUpModule  # noqa: F401,E402  (one skip when the PC is missing)
 from tests.dos.test_control import BANNER, NOT_RESIDENT, REMOVED, needs_installation
+
+BACKENDS = ("dosbox", "qemu")
 
 ALREADY = sjis("\a* VSNAP は、すでに常駐しています。\n* VSNAP /? で、起動オプションの一覧を表示します。\n")
 CAPTURED = sjis("* 画面をキャプチャしました。\n\n")
@@ -25,9 +28,11 @@ def handle_names(output):
     return re.findall(rb'name "(.{8})" status 0', output)
 
 
-class PathForms(DosBoxTestCase):
+class PathForms(PCTestCase):
+    backends = ("dosbox", "qemu")
+
     def test_non_letters_and_empty_paths_after_f(self):
-        box = self.dosbox()
+        box = self.pc()
         box.add_program("VSNAP.EXE", "WORK")
         box.add_program("TESTDRV.EXE", "WORK")
         # The full-width space must reach the program as Shift-JIS bytes.
@@ -44,14 +49,16 @@ class PathForms(DosBoxTestCase):
 
 
 @needs_installation
-class UpperMemoryCopy(DosBoxTestCase):
+class UpperMemoryCopy(PCTestCase):
+    backends = ("dosbox",)   # upper memory
+
     def test_found_behind_an_owned_last_block(self):
         # Last fit puts each program's environment at the top of
         # conventional memory: the last block has an owner while the copy
         # sits in upper memory, unlinked.
         for tail in ("", "/E"):
             with self.subTest(tail=tail):
-                box = self.dosbox()
+                box = self.pc()
                 box.add_program("VSNAP.EXE")
                 box.add_program("TESTDRV.EXE")
                 result = box.run(["TESTDRV strategy 2", "VSNAP " + tail, "TESTDRV mem", "VSNAP /A", "VSNAP",
@@ -69,9 +76,11 @@ class UpperMemoryCopy(DosBoxTestCase):
 
 
 @needs_installation
-class EmsHandleName(DosBoxTestCase):
+class EmsHandleName(PCTestCase):
+    backends = ("dosbox",)   # expanded memory
+
     def test_name_reads_back_and_a_leftover_is_released(self):
-        box = self.dosbox()
+        box = self.pc()
         box.add_program("VSNAP.EXE")
         box.add_program("TESTDRV.EXE")
         result = box.run(["TESTDRV emsinfo", "VSNAP", "TESTDRV emsinfo", "TESTDRV orphan", "TESTDRV emsinfo",

@@ -5,8 +5,11 @@ import os
 import re
 import unittest
 
-from tests.dos.dosbox import DOS_DIR, ROOT, DosBoxTestCase, sjis
+from tests.dos.pctest import DOS_DIR, ROOT, PCTestCase, sjis
 from tests.dos.screens import check_capture
+from tests.dos.pctest import setUpModule  # noqa: F401,E402  (one skip when the PC is missing)
+
+BACKENDS = ("dosbox",)
 
 EMS_LINE = sjis("* EMS を使用します。\n")
 UPPER_LINE = sjis("* 実行部をＵＭＢに移動して常駐します。\n")
@@ -71,9 +74,9 @@ def kept_paragraphs():
 
 
 @needs_capture_code
-class Placements(DosBoxTestCase):
+class Placements(PCTestCase):
     def install(self, ems, umb, setup, options):
-        box = self.dosbox(ems=ems, umb=umb)
+        box = self.pc(ems=ems, umb=umb)
         box.add_program("VSNAP.EXE")
         box.add_program("TESTDRV.EXE")
         commands = list(setup) + [
@@ -146,11 +149,11 @@ class Placements(DosBoxTestCase):
 
 
 @needs_capture_code
-class Gates(DosBoxTestCase):
+class Gates(PCTestCase):
     """Whether the dispatcher ran is seen on the copy's private stack."""
 
     def run_gate(self, options, flag):
-        box = self.dosbox(ems=False, umb=True)
+        box = self.pc(ems=False, umb=True)
         box.add_program("VSNAP.EXE")
         box.add_program("TESTDRV.EXE")
         return box.run(["VSNAP " + options, "TESTDRV stackfill", "TESTDRV %s 1" % flag, "TESTDRV int5",
@@ -174,7 +177,7 @@ class Gates(DosBoxTestCase):
 
     def test_private_stack_depth(self):
         """Fills the copy's stack, captures once and reports the deepest use."""
-        box = self.dosbox(ems=False, umb=True, machine="svga_s3")
+        box = self.pc(ems=False, umb=True, machine="svga_s3")
         box.add_program("VSNAP.EXE")
         box.add_program("TESTDRV.EXE")
         result = box.run(["VSNAP /E", "TESTDRV mode 0x12", "TESTDRV pattern", "TESTDRV stackfill", "TESTDRV int5",
@@ -189,9 +192,9 @@ class Gates(DosBoxTestCase):
 
 
 @needs_capture_code
-class Captures(DosBoxTestCase):
+class Captures(PCTestCase):
     def test_presses_and_numbering(self):
-        box = self.dosbox(ems=True, umb=True)
+        box = self.pc(ems=True, umb=True)
         box.add_program("VSNAP.EXE")
         box.add_program("TESTDRV.EXE")
         result = box.run(["VSNAP", "TESTDRV int5", "TESTDRV int5", "TESTDRV int5", "TESTDRV wait 40",

@@ -1,14 +1,19 @@
 """Both programs start under DOS and end with their exit codes."""
 import unittest
 
-from tests.dos.dosbox import DosBoxTestCase
+from tests.dos.pctest import PCTestCase
+from tests.dos.pctest import setUpModule  # noqa: F401,E402  (one skip when the PC is missing)
+
+BACKENDS = ("dosbox", "qemu")
 
 BANNER_VSNAP = b"*                      Torvanelworks VSNAP Ver 0.6\r\n"
 
 
-class Startup(DosBoxTestCase):
+class Startup(PCTestCase):
+    backends = ("dosbox", "qemu")
+
     def test_both_programs_start(self):
-        box = self.dosbox()
+        box = self.pc()
         box.add_program("VSNAP.EXE")
         box.add_program("VUEX.EXE")
         result = box.run(["VSNAP /?", "VUEX"])

@@ -3,8 +3,11 @@ back; it dumps headers; and, with VSNAP resident, a capture taken while
 VUEX shows an image holds exactly that image in the top-left corner."""
 import unittest
 
-from tests.dos.bmp import colour_table, make_bmp, read_capture
-from tests.dos.dosbox import DosBoxTestCase, sjis
+from tools.dospc.bmp import colour_table, make_bmp, read_capture
+from tests.dos.pctest import PCTestCase, Press, Wait, sjis
+from tests.dos.pctest import setUpModule  # noqa: F401,E402  (one skip when the PC is missing)
+
+BACKENDS = ("dosbox", "qemu")
 
 KEY_ENTER = "0x1C0D"
 
@@ -32,9 +35,11 @@ IMAGES = [
 ]
 
 
-class Viewer(DosBoxTestCase):
+class Viewer(PCTestCase):
+    backends = ("dosbox", "qemu")
+
     def test_images_are_shown_and_text_mode_comes_back(self):
-        box = self.dosbox()
+        box = self.pc()
         box.add_program("VUEX.EXE")
         box.add_program("TESTDRV.EXE")
         commands = []
@@ -50,7 +55,7 @@ class Viewer(DosBoxTestCase):
                 self.assertEqual(result.outputs[3 * i + 2], b"mode 03\r\n")
 
     def test_dump_usage_and_errors(self):
-        box = self.dosbox()
+        box = self.pc()
         box.add_program("VUEX.EXE")
         box.add_file("I640.BMP", make_bmp(640, 480, 4, pattern))
         box.add_file("BAD.BMP", b"BA" + bytes(200))
@@ -72,7 +77,7 @@ class Viewer(DosBoxTestCase):
         self.assertEqual(result.outputs[3], b"\a* Not Sopported File Format !! \r\n")
 
     def test_capture_of_the_shown_image(self):
-        box = self.dosbox()
+        box = self.pc()
         box.add_program("VSNAP.EXE")
         box.add_program("VUEX.EXE")
         box.add_program("TESTDRV.EXE")
@@ -110,7 +115,7 @@ class Viewer(DosBoxTestCase):
             ("TWO.BMP", 127, 64, 2, four, dict(table=colour_table()[:4])),
             ("TWOTOP.BMP", 33, 5, 2, four, dict(table=colour_table()[:4], top_down=True)),
         ]
-        box = self.dosbox()
+        box = self.pc()
         box.add_program("VSNAP.EXE")
         box.add_program("VUEX.EXE")
         box.add_program("TESTDRV.EXE")
@@ -134,7 +139,7 @@ class Viewer(DosBoxTestCase):
                 self.assertEqual(table[:n], colour_table()[:n])
 
     def test_bit_counts_0_and_3_and_truncated_files_are_rejected(self):
-        box = self.dosbox()
+        box = self.pc()
         box.add_program("VUEX.EXE")
         good = make_bmp(16, 4, 4, pattern)
         for bits in (0, 3):
@@ -151,6 +156,36 @@ class Viewer(DosBoxTestCase):
             with self.subTest(name):
                 self.assertEqual(result.codes[2 * i + 1], 1)
                 self.assertEqual(result.outputs[2 * i + 1], b"\a* Not Sopported File Format !! \r\n")
+
+
+class ViewerRealKey(PCTestCase):
+    """QEMU with FreeDOS: VUEX shows a picture, the real Shift+PrintScreen
+    captures it (TESTDRV pollmark says when VUEX starts polling for its
+    key, that is once the picture is drawn), Enter ends VUEX."""
+    backends = ("qemu",)
+
+    def test_capture_of_the_shown_image_with_the_real_key(self):
+        pc = self.pc()
+        for program in ("VSNAP.EXE", "VUEX.EXE", "TESTDRV.EXE"):
+            pc.add_program(program)
+        images = [IMAGES[0], IMAGES[3]]
+        commands = ["VSNAP", "TESTDRV tones"]
+        events = []
+        for name, width, height, bits, f, _ in images:
+            pc.add_file(name, make_bmp(width, height, bits, f))
+            commands += ["TESTDRV pollmark", "VUEX " + name, "TESTDRV getmode"]
+            events += [Wait("keypoll"), Press("shift-print"), Wait(rb"\[tone\+{8,10}\]\n"), Press("ret")]
+        result = pc.run(commands, events=events)
+        for i, (name, width, height, bits, f, screen) in enumerate(images):
+            with self.subTest(name):
+                self.assertEqual(result.codes[3 * i + 3], 0)
+                self.assertEqual(result.outputs[3 * i + 4], b"mode 03\r\n")
+                cw, ch, rows, table = read_capture(result.read("VSNAP%02d.BMP" % i))
+                self.assertEqual((cw, ch), screen)
+                for y in range(ch):
+                    self.assertEqual(rows[y], [f(x, y) if x < width and y < height else 0 for x in range(cw)],
+                                     "row %d" % y)
+                self.assertEqual(table[:1 << bits], colour_table()[:1 << bits])
 
 
 if __name__ == "__main__":

@@ -7,7 +7,10 @@ installed copy when there is none.
 """
 import unittest
 
-from tests.dos.dosbox import DosBoxTestCase, sjis
+from tests.dos.pctest import PCTestCase, sjis
+from tests.dos.pctest import setUpModule  # noqa: F401,E402  (one skip when the PC is missing)
+
+BACKENDS = ("dosbox", "qemu")
 
 BANNER = sjis("*                      Torvanelworks VSNAP Ver 0.6\n\n")
 NOT_RESIDENT = sjis("\a* VSNAP は常駐していません。\n")
@@ -39,7 +42,9 @@ def bad_option(argument):
     return sjis("\a* Error - <%s> オプションが不当です。\n" % argument)
 
 
-class CommandLine(DosBoxTestCase):
+class CommandLine(PCTestCase):
+    backends = ("dosbox", "qemu")
+
     def test_help_bad_options_and_actions_without_a_copy(self):
         cases = [
             ("/?", HELP),
@@ -54,7 +59,7 @@ class CommandLine(DosBoxTestCase):
             ("/K /N7", NOT_RESIDENT),
             ("/R /F", NOT_RESIDENT),
         ]
-        box = self.dosbox()
+        box = self.pc()
         box.add_program("VSNAP.EXE", "WORK")
         result = box.run(["VSNAP " + tail for tail, _ in cases], setup=["cd WORK"])
         for i, (tail, expected) in enumerate(cases):

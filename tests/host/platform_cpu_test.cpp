@@ -132,3 +132,39 @@ TEST(Cpu, VsnapHelpRunsOnTheCore) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a device sees of the interrupt flag at each port access, whatever
+// the instructions before the access (flag-setting shifts included).
+TEST(Cpu, DevicesSeeTheInterruptFlagOfEachAccess) {
+    struct Port : sim::Device {
+        std::vector<bool> seen;
+        bool port_in(uint16_t port, uint8_t& v) override {
+            if (port != 0x99) return false;
+            seen.push_back(sim::machine().interrupts_enabled);
+            v = 0;
+            return true;
+        }
+    };
+    sim::boot();
+    sim::Machine& m = sim::machine();
+    Port& dev = m.add<Port>();
+    put_code(0, {0xFA,                    // cli
+                 0xE8, 0x06, 0x00,        // call sub (000Ah)
+                 0xFB,                    // sti
+                 0xE8, 0x02, 0x00,        // call sub
+                 0xEB, 0xFE,              // jmp $ (at 0008h)
+                 0xB0, 0x03,              // sub: mov al, 3
+                 0xD0, 0xE0,              //      shl al, 1
+                 0xE4, 0x99,              //      in al, 99h
+                 0xC0, 0xE0, 0x02,        //      shl al, 2
+                 0xE4, 0x99,              //      in al, 99h
+                 0xC3});                  //      ret
+    sim::Cpu& cpu = m.cpu();
+    cpu.set_regs(at_code(0));
+    cpu.run(100000, [&] { return cpu.regs().cs == code_seg && cpu.regs().eip == 0x08; });
+    EXPECT_EQ(dev.seen, (std::vector<bool>{false, false, true, true}));
+}
+
+}  // namespace

@@ -37,5 +37,11 @@ int count_print_screen(int argc, char** argv);
 int set_strategy(int argc, char** argv);
 int show_ems_handles(int argc, char** argv);
 int orphan_copy(int argc, char** argv);
+// Commands for a PC watched by its host through port E9h (driver_host.cpp).
+int mark_host(int argc, char** argv);
+int wait_key(int argc, char** argv);
+int write_until_key(int argc, char** argv);
+int watch_tones(int argc, char** argv);
+int mark_key_poll(int argc, char** argv);
 
 }  // namespace testdrv

@@ -51,6 +51,11 @@ const Command commands[] = {
     {"stackuse", "stackuse         measure how much of it a capture used", private_stack_depth},
     {"hook", "hook             hook INT 05h/08h/28h after the copy, stay resident", hook_after_copy},
     {"count5", "count5 hook|show count INT 05h calls (resident) / print the count", count_print_screen},
+    {"mark", "mark TEXT...     write the text to the host (port E9h)", mark_host},
+    {"waitkey", "waitkey bios|dos mark, then wait for a key in the BIOS or in DOS (08h)", wait_key},
+    {"writeuntil", "writeuntil FILE  mark, then write records through DOS until a key", write_until_key},
+    {"tones", "tones            resident: report the speaker to the host at each tick", watch_tones},
+    {"pollmark", "pollmark         resident: mark the first console poll (21h/06h) to the host", mark_key_poll},
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
-"""The README's main job runs end to end: its capture matches the sample
-picture, and ImageMagick, an independent decoder, reads the same picture."""
+"""The README's demo runs end to end, in DOSBox and with --qemu on QEMU
+with FreeDOS and the real key: its capture matches the sample picture, and
+ImageMagick, an independent decoder, reads the same picture."""
 import os
 import shutil
 import subprocess
@@ -7,22 +8,34 @@ import sys
 import tempfile
 import unittest
 
-from tests.dos.dosbox import ROOT
+from tests.dos.pctest import ROOT, PCTestCase
 
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 import demo  # noqa: E402
+from tests.dos.pctest import setUpModule  # noqa: F401,E402  (one skip when the PC is missing)
+
+BACKENDS = ("dosbox", "qemu")
 
 
-class MainJob(unittest.TestCase):
+class Demo(PCTestCase):
+    backends = ("dosbox", "qemu")
+
     def test_demo_leaves_a_capture_that_matches_the_picture(self):
         out = tempfile.mkdtemp(prefix="vsnap-demo-")
         self.addCleanup(shutil.rmtree, out, True)
-        run = subprocess.run([sys.executable, os.path.join(ROOT, "tools", "demo.py"), "--out", out],
+        run = subprocess.run([sys.executable, os.path.join(ROOT, "tools", "demo.py"), "--out", out] +
+                             (["--qemu"] if self.on_qemu else []),
                              capture_output=True, text=True, timeout=300)
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
         self.assertIn("matches the picture pixel for pixel", run.stdout)
-        self.assertIn("* EMS を使用します。", run.stdout)
-        self.assertIn("* 実行部をＵＭＢに移動して常駐します。", run.stdout)
+        if self.on_qemu:
+            self.assertIn("The PC: QEMU with SeaBIOS", run.stdout)
+            self.assertIn("pressed the real Shift+PrintScreen", run.stdout)
+            self.assertIn("* コンベンショナルメモリに常駐します。", run.stdout)
+        else:
+            self.assertIn("The PC: DOSBox", run.stdout)
+            self.assertIn("* EMS を使用します。", run.stdout)
+            self.assertIn("* 実行部をＵＭＢに移動して常駐します。", run.stdout)
         for name in ("VSNAP00.BMP", "VSNAP00.png"):
             with self.subTest(name):
                 rgb = subprocess.run(["convert", os.path.join(out, name), "-depth", "8", "rgb:-"],

@@ -1,0 +1,32 @@
+"""What the host does while the guest runs, in order: wait for a text the
+guest writes to the debug console (port E9h), or press keys.
+
+A Wait matches a regular expression (bytes) in what the guest wrote after
+the end of the previous match; the matches are kept in Result.matches.
+TONE matches one tone of the PC speaker as TESTDRV's tone watch reports
+it; the number of "+" is its length in timer ticks.
+"""
+import re
+
+TONE = rb"\[tone(\+*)\]\n"
+
+
+class Wait:
+    def __init__(self, pattern, timeout=60):
+        if isinstance(pattern, str):
+            pattern = re.escape(pattern.encode("ascii") + b"\n")
+        self.pattern = re.compile(pattern)
+        self.timeout = timeout
+
+    def __repr__(self):
+        return "Wait(%r)" % self.pattern.pattern
+
+
+class Press:
+    """Keys for the QEMU monitor's `sendkey`, e.g. "shift-print" or "ret"."""
+
+    def __init__(self, keys):
+        self.keys = keys
+
+    def __repr__(self):
+        return "Press(%r)" % self.keys
