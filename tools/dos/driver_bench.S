@@ -219,11 +219,12 @@ bench_int10:
     popw %di
     jmp return_flags
 
-# void bench_plane_rows(uint16_t offset, uint8_t* dst, uint16_t columns)
+# void bench_plane_rows(uint16_t offset, uint16_t dst_seg, uint16_t dst_off, uint16_t columns)
 #
 # The capture floor's reading of one screen row: each plane selected once
 # (Read Map Select 3, 2, 1, 0, the reader's order) and its `columns` bytes
-# at 0xA000:offset copied with string moves, one after the other from dst.
+# at 0xA000:offset copied with string moves, one after the other from
+# dst_seg:dst_off.
     .globl bench_plane_rows
 bench_plane_rows:
     pushl %esi
@@ -233,10 +234,9 @@ bench_plane_rows:
     pushw %ds
     pushw %es
     movw 24(%esp), %bx           # offset
-    movw 28(%esp), %di           # dst
-    movw 32(%esp), %bp           # columns
-    pushw %ds
-    popw %es
+    movw 28(%esp), %es           # dst_seg
+    movw 32(%esp), %di           # dst_off
+    movw 36(%esp), %bp           # columns
     movw $0xA000, %ax
     movw %ax, %ds
     movw $0x3CE, %dx
@@ -259,17 +259,20 @@ bench_plane_rows:
     popl %esi
     retl
 
-# void bench_copy_dwords(uint16_t dst_seg, uint16_t dst_off, const void* src, uint16_t bytes)
+# void bench_copy_dwords(uint16_t dst_seg, uint16_t dst_off, uint16_t src_seg, uint16_t src_off,
+#                        uint16_t bytes)
 # The viewer floor's copy to video memory: string moves of double words.
     .globl bench_copy_dwords
 bench_copy_dwords:
     pushl %esi
     pushl %edi
+    pushw %ds
     pushw %es
-    movw 14(%esp), %es
-    movw 18(%esp), %di
-    movw 22(%esp), %si
-    movw 26(%esp), %cx
+    movw 16(%esp), %es
+    movw 20(%esp), %di
+    movw 24(%esp), %ds
+    movw 28(%esp), %si
+    movw 32(%esp), %cx
     movw %cx, %ax
     shrw $2, %cx
     rep movsl
@@ -277,6 +280,7 @@ bench_copy_dwords:
     andw $3, %cx
     rep movsb
     popw %es
+    popw %ds
     popl %edi
     popl %esi
     retl

@@ -44,8 +44,8 @@ void bench_reset(char window);
 void bench_stamp(uint32_t t[2]);
 void bench_int21();
 void bench_int10();
-void bench_plane_rows(uint16_t offset, uint8_t* dst, uint16_t columns);
-void bench_copy_dwords(uint16_t dst_seg, uint16_t dst_off, const void* src, uint16_t bytes);
+void bench_plane_rows(uint16_t offset, uint16_t dst_seg, uint16_t dst_off, uint16_t columns);
+void bench_copy_dwords(uint16_t dst_seg, uint16_t dst_off, uint16_t src_seg, uint16_t src_off, uint16_t bytes);
 void bench_spin(uint32_t iterations);
 }
 
@@ -56,8 +56,25 @@ namespace {
 constexpr uint8_t dos_vector = 0x21, video_vector = 0x10;
 constexpr uint16_t buffer_bytes = 24000;   // the viewer floor's blocks; the capture floor's buffer
 
-PC_PROGRAM_BUFFER(uint8_t, bench_buffer, buffer_bytes + 4)
+// The floors' buffer is a DOS memory block of its own for the run, so that
+// the resident helpers (`later`) keep no more than TESTDRV's small image.
+PC_PROGRAM_BUFFER(uint8_t, small_buffer, 128)
 PC_PROGRAM_BUFFER(uint8_t, exec_block, 160)
+
+uint16_t allocate_buffer() {
+    pc::Regs r{};
+    r.ax = 0x4800;
+    r.bx = (buffer_bytes + 4 + 15) / 16;
+    pc::int21(r);
+    return (r.flags & pc::flag_carry) ? 0 : r.ax;
+}
+
+void free_buffer(uint16_t seg) {
+    pc::Regs r{};
+    r.ax = 0x4900;
+    r.es = seg;
+    pc::int21(r);
+}
 PC_PROGRAM_BUFFER(uint8_t, palette_table, 17)
 
 uint16_t own(void (*f)()) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(f)); }
@@ -111,9 +128,8 @@ int report() {
     return 0;
 }
 
-uint16_t dos(uint16_t ax, uint16_t bx, uint16_t cx, const void* dx, bool* failed = nullptr) {
+uint16_t dos(uint16_t ax, uint16_t bx, uint16_t cx, pc::FarPtr p, bool* failed = nullptr) {
     pc::Regs r{};
-    pc::FarPtr p = pc::far_of(dx);
     r.ax = ax;
     r.bx = bx;
     r.cx = cx;
@@ -122,6 +138,10 @@ uint16_t dos(uint16_t ax, uint16_t bx, uint16_t cx, const void* dx, bool* failed
     pc::int21(r);
     if (failed) *failed = r.flags & pc::flag_carry;
     return r.ax;
+}
+
+uint16_t dos(uint16_t ax, uint16_t bx, uint16_t cx, const void* dx, bool* failed = nullptr) {
+    return dos(ax, bx, cx, pc::far_of(dx), failed);
 }
 
 uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
@@ -195,19 +215,22 @@ int bench_capture_floor(int argc, char** argv) {
     if (bytes > buffer_bytes) bytes = buffer_bytes;
     if (row > bytes) bytes = row;
     uint16_t per_write = static_cast<uint16_t>(bytes / row);
-    uint8_t* buffer = bench_buffer();
-    const char name[] = "BASE.BMP";
-    for (int i = 0; i < 9; ++i) buffer[i] = static_cast<uint8_t>(name[i]);
+    uint16_t seg = allocate_buffer();
+    if (!seg) return 2;
+    pc::FarPtr buffer{0, seg};
+    char* name = reinterpret_cast<char*>(small_buffer());
+    const char file[] = "BASE.BMP";
+    for (int i = 0; i < 9; ++i) name[i] = file[i];
 
     wait_phase(static_cast<uint16_t>(phase));
     hook(true, 'c');
     bool failed;
-    uint16_t handle = dos(0x3C00, 0, 0, buffer, &failed);
-    if (failed) return hook(false), 2;
+    uint16_t handle = dos(0x3C00, 0, 0, name, &failed);
+    if (failed) return hook(false), free_buffer(seg), 2;
     dos(0x4000, handle, 118, buffer);
     uint16_t held = 0;
     for (uint16_t y = rows; y-- > 0;) {
-        bench_plane_rows(static_cast<uint16_t>(y * row_bytes), buffer + held * row, chars);
+        bench_plane_rows(static_cast<uint16_t>(y * row_bytes), seg, static_cast<uint16_t>(held * row), chars);
         if (++held == per_write || y == 0) {
             dos(0x4000, handle, static_cast<uint16_t>(held * row), buffer);
             held = 0;
@@ -215,13 +238,14 @@ int bench_capture_floor(int argc, char** argv) {
     }
     dos(0x3E00, handle, 0, nullptr);
     hook(false);
+    free_buffer(seg);
     return report();
 }
 
 int bench_viewer_floor(int argc, char** argv) {
     unsigned long phase;
     if (argc != 3 || !number(argv[1], 0xFFFF, phase)) return 1;
-    uint8_t* buffer = bench_buffer();
+    uint8_t* buffer = small_buffer();
     bool failed;
     uint16_t handle = dos(0x3D00, 0, 0, argv[2], &failed);
     if (failed) return 2;
@@ -248,12 +272,15 @@ int bench_viewer_floor(int argc, char** argv) {
     // The stored rows drawn: bottom-up files from (image_rows - rows) on.
     uint32_t first = off_bits + static_cast<uint32_t>(top_down ? 0 : image_rows - rows) * static_cast<uint32_t>(length);
 
+    uint16_t seg = allocate_buffer();
+    if (!seg) return 2;
+
     wait_phase(static_cast<uint16_t>(phase));
     hook(true, 'v');
     uint8_t saved = pc::video_mode();
     pc::set_video_mode(large ? 0x6A : 0x12);
     handle = dos(0x3D00, 0, 0, argv[2], &failed);
-    if (failed) return pc::set_video_mode(saved), hook(false), 2;
+    if (failed) return pc::set_video_mode(saved), hook(false), free_buffer(seg), 2;
     // The palette as the viewer loads it.
     uint8_t* table = palette_table();
     for (int i = 0; i < 16; ++i) table[i] = static_cast<uint8_t>(i + 1);
@@ -282,18 +309,18 @@ int bench_viewer_floor(int argc, char** argv) {
     if (planes == 1) vga::write_map_mask(0x01);
     for (int16_t done = 0; done < rows;) {
         uint16_t k = static_cast<uint16_t>(rows - done < per_read ? rows - done : per_read);
-        dos(0x3F00, handle, static_cast<uint16_t>(k * length), buffer);
+        dos(0x3F00, handle, static_cast<uint16_t>(k * length), pc::FarPtr{0, seg});
         // Screen rows of the block, the topmost first.
         int16_t top = top_down ? done : static_cast<int16_t>(rows - done - k);
         uint16_t at = static_cast<uint16_t>(top * row_bytes);
         for (uint16_t p = 0; p < planes; ++p) {
             if (planes > 1) vga::write_map_mask(static_cast<uint8_t>(1u << p));
             if (row_bytes == nb) {
-                bench_copy_dwords(vga::memory_segment, at, buffer + p * k * nb, static_cast<uint16_t>(k * nb));
+                bench_copy_dwords(vga::memory_segment, at, seg, static_cast<uint16_t>(p * k * nb), static_cast<uint16_t>(k * nb));
             } else {
                 for (uint16_t i = 0; i < k; ++i)
-                    bench_copy_dwords(vga::memory_segment, static_cast<uint16_t>(at + i * row_bytes),
-                                      buffer + i * length + p * nb, nb);
+                    bench_copy_dwords(vga::memory_segment, static_cast<uint16_t>(at + i * row_bytes), seg,
+                                      static_cast<uint16_t>(i * length + p * nb), nb);
             }
         }
         done = static_cast<int16_t>(done + k);
@@ -307,6 +334,7 @@ int bench_viewer_floor(int argc, char** argv) {
     dos(0x3E00, handle, 0, nullptr);
     pc::set_video_mode(saved);
     hook(false);
+    free_buffer(seg);
     return report();
 }
 
