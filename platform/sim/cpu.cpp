@@ -27,34 +27,34 @@ void check(uc_err e, const char* what) {
     std::abort();
 }
 
-Cpu* active(void* cpu) { return static_cast<Cpu*>(cpu); }
+Cpu* cpu_of(void* user_data) { return static_cast<Cpu*>(user_data); }
 
-void hook_rom(uc_engine*, uint64_t address, uint32_t, void* e) { active(e)->on_rom(static_cast<uint32_t>(address)); }
-void hook_int(uc_engine*, uint32_t number, void* e) { active(e)->on_int(number); }
+void hook_rom(uc_engine*, uint64_t address, uint32_t, void* e) { cpu_of(e)->on_rom(static_cast<uint32_t>(address)); }
+void hook_int(uc_engine*, uint32_t number, void* e) { cpu_of(e)->on_int(number); }
 uint32_t hook_in(uc_engine*, uint32_t port, int size, void* e) {
-    auto* c = active(e);
+    auto* c = cpu_of(e);
     uint32_t v = 0;
     for (int i = 0; i < size; ++i) v |= uint32_t(c->on_in(static_cast<uint16_t>(port + i))) << (8 * i);
     return v;
 }
 void hook_out(uc_engine*, uint32_t port, int size, uint32_t value, void* e) {
-    auto* c = active(e);
+    auto* c = cpu_of(e);
     for (int i = 0; i < size; ++i) c->on_out(static_cast<uint16_t>(port + i), static_cast<uint8_t>(value >> (8 * i)));
 }
 uint64_t hook_mmio_read(uc_engine*, uint64_t offset, unsigned size, void* e) {
-    auto* c = active(e);
+    auto* c = cpu_of(e);
     uint64_t v = 0;
     for (unsigned i = 0; i < size; ++i) v |= uint64_t(c->mmio_read(static_cast<uint32_t>(0xA0000 + offset + i))) << (8 * i);
     return v;
 }
 void hook_mmio_write(uc_engine*, uint64_t offset, unsigned size, uint64_t value, void* e) {
-    auto* c = active(e);
+    auto* c = cpu_of(e);
     for (unsigned i = 0; i < size; ++i)
         c->mmio_write(static_cast<uint32_t>(0xA0000 + offset + i), static_cast<uint8_t>(value >> (8 * i)));
 }
-void hook_block(uc_engine*, uint64_t address, uint32_t, void* e) { active(e)->on_block(static_cast<uint32_t>(address)); }
+void hook_block(uc_engine*, uint64_t address, uint32_t, void* e) { cpu_of(e)->on_block(static_cast<uint32_t>(address)); }
 void hook_write(uc_engine*, uc_mem_type, uint64_t address, int size, int64_t value, void* e) {
-    active(e)->on_ram_write(static_cast<uint32_t>(address), size, value);
+    cpu_of(e)->on_ram_write(static_cast<uint32_t>(address), size, value);
 }
 void hook_instruction(uc_engine*, uint64_t, uint32_t, void* f) { (*static_cast<std::function<void()>*>(f))(); }
 
@@ -272,24 +272,20 @@ void Cpu::deliver_interrupts() {
 
 void Cpu::run_slices(uint64_t limit, uint32_t stop_linear, const std::function<bool()>& until) {
     uint64_t end = executed_ + limit;
-    ++depth_;
     bool was_clock = m_.cpu_clock;
     m_.cpu_clock = true;
     struct Restore {
-        Cpu& c;
+        Machine& m;
         bool clock;
-        ~Restore() {
-            --c.depth_;
-            c.m_.cpu_clock = clock;
-        }
-    } restore{*this, was_clock};
+        ~Restore() { m.cpu_clock = clock; }
+    } restore{m_, was_clock};
     for (;;) {
         deliver_interrupts();
         uint32_t pc = linear(static_cast<uint16_t>(reg(UC_X86_REG_CS)), 0) + reg(UC_X86_REG_EIP);
         if (pc == stop_linear) return;
         if (until && until()) return;
         if (executed_ >= end)
-            throw CpuFault{"instruction limit reached", static_cast<uint16_t>(reg(UC_X86_REG_CS)),
+            throw CpuFault{"step limit reached", static_cast<uint16_t>(reg(UC_X86_REG_CS)),
                            static_cast<uint16_t>(reg(UC_X86_REG_EIP))};
         uint64_t slice_end = executed_ + slice_steps;
         stop_at_ = next_tick_ < slice_end ? next_tick_ : slice_end;

@@ -44,7 +44,7 @@ struct CpuRegs {
 
 // Thrown out of Cpu::run when the program on the core does what no PC
 // survives: an invalid instruction, a divide error, or a run past its
-// instruction limit.
+// step limit.
 struct CpuFault : std::runtime_error {
     CpuFault(const char* what, uint16_t cs, uint16_t ip);
     uint16_t cs, ip;
@@ -117,7 +117,6 @@ private:
     uint64_t next_tick_ = 0;
     uint64_t stop_at_ = 0;
     uint32_t pending_irqs_ = 0;
-    int depth_ = 0;
     std::exception_ptr error_;
     bool slice_over_ = false;
     uint32_t resume_at_ = 0;

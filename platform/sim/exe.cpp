@@ -113,11 +113,11 @@ void load_code_next(const std::vector<uint8_t>& code, const std::string& name) {
     m.cpu().set_regs(r);
 }
 
-RunResult run_exe(uint64_t instruction_limit) {
+RunResult run_exe(uint64_t step_limit) {
     Machine& m = machine();
     size_t start = m.console.size();
     try {
-        m.cpu().run(instruction_limit);
+        m.cpu().run(step_limit);
     } catch (const ProgramExit& e) {
         return RunResult{e.code, e.resident, e.paragraphs, m.console.substr(start)};
     }

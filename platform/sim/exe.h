@@ -34,7 +34,7 @@ void load_exe_next(const std::vector<uint8_t>& exe, ProgramSetup setup);
 void load_code_next(const std::vector<uint8_t>& code, const std::string& name);
 
 // Runs the started program on the core until DOS ends it.
-RunResult run_exe(uint64_t instruction_limit = 400000000);
+RunResult run_exe(uint64_t step_limit = 400000000);
 
 // The three steps for a fresh machine's chain: load_program, start_exe,
 // run_exe.
