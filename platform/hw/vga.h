@@ -29,7 +29,10 @@ constexpr uint16_t input_status_colour = crtc_colour_index + input_status_from_c
 
 // Register indices.
 namespace seq {
+constexpr uint8_t clocking_mode = 0x01;      // bit 0: 8-dot characters (else 9)
 constexpr uint8_t map_mask = 0x02;
+constexpr uint8_t character_map_select = 0x03;
+constexpr uint8_t memory_mode = 0x04;        // bit 2: odd/even off, bit 3: chain-4
 constexpr uint8_t count = 0x05;
 }  // namespace seq
 namespace gc {
@@ -53,12 +56,14 @@ constexpr uint8_t start_address_low = 0x0D;
 constexpr uint8_t vertical_retrace_end = 0x11;     // bit 7 protects 00h-07h
 constexpr uint8_t vertical_display_end = 0x12;
 constexpr uint8_t offset = 0x13;                   // words per row
+constexpr uint8_t underline_location = 0x14;     // bit 6: doubleword addressing
+constexpr uint8_t mode_control = 0x17;           // bit 6: byte (else word) addressing
 constexpr uint8_t line_compare = 0x18;
 constexpr uint8_t count = 0x19;
 }  // namespace crtc
 namespace attr {
 constexpr uint8_t palette_count = 16;   // 00h-0Fh: the palette registers
-constexpr uint8_t mode_control = 0x10;
+constexpr uint8_t mode_control = 0x10;   // bit 0 graphics, 2 line graphics, 3 blink, 6 8-bit colour
 constexpr uint8_t overscan = 0x11;
 constexpr uint8_t count = 0x15;
 constexpr uint8_t index_mask = 0x1F;

@@ -33,6 +33,10 @@ const ModeTable mode_tables[] = {
      {0x5F, 0x4F, 0x50, 0x82, 0x55, 0x81, 0xBF, 0x1F, 0x00, 0x4F, 0x0D, 0x0E, 0x00,
       0x00, 0x00, 0x00, 0x9C, 0x8E, 0x8F, 0x28, 0x1F, 0x96, 0xB9, 0xA3, 0xFF},
      {0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x0E, 0x0F, 0xFF}, 0x0C},
+    {0x13, 0x63, {0x03, 0x01, 0x0F, 0x00, 0x0E},
+     {0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0xBF, 0x1F, 0x00, 0x41, 0x00, 0x00, 0x00,
+      0x00, 0x00, 0x00, 0x9C, 0x8E, 0x8F, 0x28, 0x40, 0x96, 0xB9, 0xA3, 0xFF},
+     {0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x05, 0x0F, 0xFF}, 0x41},
 };
 
 // The 16 palette registers of the BIOS's 16-colour modes (EGA colours).
@@ -58,7 +62,8 @@ bool Vga::set_mode(uint8_t mode) {
         for (int i = 0; i < 5; ++i) seq[i] = t.seq[i];
         for (int i = 0; i < vga::crtc::count; ++i) crtc[i] = t.crtc[i];
         for (int i = 0; i < vga::gc::count; ++i) gc[i] = t.gc[i];
-        for (int i = 0; i < vga::attr::palette_count; ++i) attr[i] = default_palette[i];
+        for (int i = 0; i < vga::attr::palette_count; ++i)
+            attr[i] = mode == 0x13 ? static_cast<uint8_t>(i) : default_palette[i];
         attr[vga::attr::mode_control] = t.attr_mode;
         attr[vga::attr::overscan] = 0;
         attr[0x12] = 0x0F;
@@ -137,9 +142,27 @@ bool Vga::window_offset(uint32_t address, uint16_t& offset) const {
     return true;
 }
 
+uint16_t Vga::plane_address(uint16_t offset, bool write, uint8_t& plane) const {
+    uint8_t memory_mode = seq[vga::seq::memory_mode];
+    if (memory_mode & 0x08) {
+        plane = write ? static_cast<uint8_t>(seq[vga::seq::map_mask] & (1 << (offset & 3))) : static_cast<uint8_t>(offset & 3);
+        return static_cast<uint16_t>(offset & ~3);
+    }
+    bool odd_even = write ? !(memory_mode & 0x04) : (gc[vga::gc::mode] & 0x10);
+    if (odd_even) {
+        if (write) plane = static_cast<uint8_t>(seq[vga::seq::map_mask] & ((offset & 1) ? 0x0A : 0x05));
+        else plane = static_cast<uint8_t>((gc[vga::gc::read_map_select] & 2) | (offset & 1));
+        return (gc[vga::gc::misc] & 0x02) ? static_cast<uint16_t>(offset & ~1) : offset;
+    }
+    plane = write ? seq[vga::seq::map_mask] : static_cast<uint8_t>(gc[vga::gc::read_map_select] & 3);
+    return offset;
+}
+
 bool Vga::memory_read(uint32_t address, uint8_t& value) {
-    uint16_t off;
-    if (!window_offset(address, off)) return false;
+    uint16_t window;
+    if (!window_offset(address, window)) return false;
+    uint8_t plane;
+    uint16_t off = plane_address(window, false, plane);
     for (int p = 0; p < 4; ++p) latches[p] = planes[p][off];
     if (gc[vga::gc::mode] & 0x08) {
         // Read mode 1: a bit is set where every plane not masked out by
@@ -152,21 +175,23 @@ bool Vga::memory_read(uint32_t address, uint8_t& value) {
         }
         value = static_cast<uint8_t>(~differ);
     } else {
-        value = latches[gc[vga::gc::read_map_select] & 3];
+        value = latches[plane];
     }
     return true;
 }
 
 bool Vga::memory_write(uint32_t address, uint8_t value) {
-    uint16_t off;
-    if (!window_offset(address, off)) return false;
+    uint16_t window;
+    if (!window_offset(address, window)) return false;
+    uint8_t map_mask;
+    uint16_t off = plane_address(window, true, map_mask);
     unsigned write_mode = gc[vga::gc::mode] & 3;
     unsigned function = gc[vga::gc::data_rotate] >> 3 & 3;
     uint8_t mask = gc[vga::gc::bit_mask];
     uint8_t rotated = rotate_right(value, gc[vga::gc::data_rotate] & 7);
     if (write_mode == 3) mask &= rotated;
     for (int p = 0; p < 4; ++p) {
-        if (!(seq[vga::seq::map_mask] >> p & 1)) continue;
+        if (!(map_mask >> p & 1)) continue;
         uint8_t set_reset = (gc[vga::gc::set_reset] >> p & 1) ? 0xFF : 0x00;
         uint8_t v;
         switch (write_mode) {
@@ -184,6 +209,86 @@ bool Vga::memory_write(uint32_t address, uint8_t value) {
         planes[p][off] = static_cast<uint8_t>((v & mask) | (latches[p] & ~mask));
     }
     return true;
+}
+
+Vga::Shown Vga::shown() const {
+    uint8_t mode = attr[vga::attr::mode_control];
+    if (!(mode & 0x01)) return Shown::text;
+    return (mode & 0x40) ? Shown::colour256 : Shown::planar16;
+}
+
+namespace {
+uint16_t scan_lines_per_row(const std::array<uint8_t, vga::crtc::count>& crtc) {
+    uint8_t m = crtc[vga::crtc::max_scan_line];
+    return static_cast<uint16_t>(((m & 0x1F) + 1) * ((m & 0x80) ? 2 : 1));
+}
+}  // namespace
+
+uint16_t Vga::crtc_memory_address(uint16_t counter) const {
+    if (crtc[vga::crtc::underline_location] & 0x40) return static_cast<uint16_t>(counter << 2);
+    if (crtc[vga::crtc::mode_control] & 0x40) return counter;
+    // Word addressing: bit 13 or 15 of the counter becomes address bit 0.
+    unsigned wrap = (crtc[vga::crtc::mode_control] & 0x20) ? 15 : 13;
+    return static_cast<uint16_t>(counter << 1 | (counter >> wrap & 1));
+}
+
+uint16_t Vga::glyph_offset(uint8_t code, uint8_t attribute) const {
+    uint8_t select = seq[vga::seq::character_map_select];
+    unsigned map = (attribute & 0x08) ? ((select >> 2 & 3) | (select >> 3 & 4)) : ((select & 3) | (select >> 2 & 4));
+    return static_cast<uint16_t>((map & 3) << 14 | (map >> 2) << 13 | code * 32);
+}
+
+uint16_t Vga::shown_width() const {
+    switch (shown()) {
+    case Shown::colour256: return static_cast<uint16_t>(chars_per_line() * 4);
+    case Shown::text: return static_cast<uint16_t>(chars_per_line() * ((seq[vga::seq::clocking_mode] & 1) ? 8 : 9));
+    default: return static_cast<uint16_t>(chars_per_line() * 8);
+    }
+}
+
+uint16_t Vga::shown_height() const {
+    uint16_t scan_lines = static_cast<uint16_t>(vertical_display_end() + 1);
+    switch (shown()) {
+    case Shown::colour256: return static_cast<uint16_t>(scan_lines / scan_lines_per_row(crtc));
+    case Shown::text: {
+        uint16_t height = static_cast<uint16_t>((crtc[vga::crtc::max_scan_line] & 0x1F) + 1);
+        uint16_t doubled = (crtc[vga::crtc::max_scan_line] & 0x80) ? 2 : 1;
+        return static_cast<uint16_t>(scan_lines / doubled / height * height);
+    }
+    default: return scan_lines;
+    }
+}
+
+uint8_t Vga::shown_pixel(uint16_t x, uint16_t y) const {
+    switch (shown()) {
+    case Shown::planar16: {
+        uint16_t split = static_cast<uint16_t>(line_compare() + 1);
+        uint16_t row = y < split ? static_cast<uint16_t>(start_address() + y * row_bytes())
+                                 : static_cast<uint16_t>((y - split) * row_bytes());
+        return pixel(row, x);
+    }
+    case Shown::colour256: {
+        uint16_t per_row = scan_lines_per_row(crtc);
+        uint32_t scan = uint32_t(y) * per_row, split = uint32_t(line_compare()) + 1;
+        uint16_t counter = scan < split ? static_cast<uint16_t>(start_address() + y * row_bytes())
+                                        : static_cast<uint16_t>((scan - split) / per_row * row_bytes());
+        return planes[x & 3][crtc_memory_address(static_cast<uint16_t>(counter + x / 4))];
+    }
+    case Shown::text:
+    default: {
+        uint16_t height = static_cast<uint16_t>((crtc[vga::crtc::max_scan_line] & 0x1F) + 1);
+        uint16_t dots = (seq[vga::seq::clocking_mode] & 1) ? 8 : 9;
+        uint16_t counter = static_cast<uint16_t>(start_address() + (y / height) * row_bytes() + x / dots);
+        uint16_t at = crtc_memory_address(counter);
+        uint8_t code = planes[0][at], attribute = planes[1][at];
+        uint8_t glyph = planes[2][static_cast<uint16_t>(glyph_offset(code, attribute) + y % height)];
+        uint8_t mode = attr[vga::attr::mode_control];
+        unsigned column = x % dots;
+        bool dot = column < 8 ? (glyph >> (7 - column) & 1) : ((mode & 0x04) && code >= 0xC0 && code <= 0xDF && (glyph & 1));
+        uint8_t background = (mode & 0x08) ? (attribute >> 4 & 7) : (attribute >> 4);
+        return dot ? (attribute & 15) : background;
+    }
+    }
 }
 
 bool Vga::port_in(uint16_t port, uint8_t& value) {

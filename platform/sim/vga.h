@@ -1,5 +1,15 @@
-// The simulated VGA adapter: four 64 KiB bit planes behind the A0000h
-// window, and the register files the programs touch.
+// The simulated VGA adapter: four 64 KiB bit planes behind the window
+// that Graphics Controller Misc selects (A0000h, B0000h or B8000h), and
+// the register files the programs touch.
+//   Memory mapping  as the adapter maps processor addresses to planes:
+//                   chain-4 (Sequencer Memory Mode bit 3): address bits
+//                   0-1 select the plane, the plane address is the
+//                   address with them cleared; odd/even (reads: GC Mode
+//                   bit 4, writes: Memory Mode bit 2 clear): bit 0 selects
+//                   plane 0/2 or 1/3 (reads: with Read Map Select bit 1),
+//                   cleared in the plane address when GC Misc chains
+//                   odd/even maps; otherwise planar (Read Map Select, Map
+//                   Mask)
 //   CRT controller  index/data at crtc_base() and the next port (3D4h/3D5h
 //                   in colour modes, 3B4h/3B5h when Misc Output bit 0 is 0),
 //                   with the write protection of registers 00h-07h
@@ -56,11 +66,30 @@ public:
     bool logging = false;
     std::vector<Access> log;
 
-    // Loads the registers as the BIOS sets them for mode 12h, 10h, 6Ah or 3
-    // (the last with its memory at B8000h, outside the planes' window), with
-    // the default palette and DAC, and clears the planes.  False for other
-    // modes, which leave everything unchanged.
+    // Loads the registers as the BIOS sets them for mode 12h, 10h, 6Ah, 13h
+    // or 3 (text at B8000h through odd/even, the font in plane 2 left as
+    // the planes are: cleared), with the default palette and DAC, and
+    // clears the planes.  False for other modes, which leave everything
+    // unchanged.
     bool set_mode(uint8_t mode);
+
+    // What the screen shows, as the CRT controller, sequencer and attribute
+    // controller turn video memory into dots (no cursor, blinking text in
+    // its visible phase, repeated scan lines folded into one row):
+    //   planar16   16-colour graphics: attribute colour numbers 0-15
+    //   colour256  8-bit colour: DAC indices; chained or unchained, byte,
+    //              word or doubleword addressing, split screen
+    //   text       characters from planes 0/1, glyphs from plane 2:
+    //              attribute colour numbers 0-15
+    enum class Shown { planar16, colour256, text };
+    Shown shown() const;
+    uint16_t shown_width() const;
+    uint16_t shown_height() const;
+    uint8_t shown_pixel(uint16_t x, uint16_t y) const;
+    // Plane address of CRT controller address counter value `counter`.
+    uint16_t crtc_memory_address(uint16_t counter) const;
+    // Text: the plane 2 offset of character `code`'s glyph for attribute `attribute`.
+    uint16_t glyph_offset(uint8_t code, uint8_t attribute) const;
 
     // Geometry as the CRT controller registers give it.
     uint16_t crtc_base() const { return (misc_output & 1) ? vga::crtc_colour_index : vga::crtc_mono_index; }
@@ -87,6 +116,9 @@ public:
 
 private:
     bool window_offset(uint32_t address, uint16_t& offset) const;
+    // The plane (or, for writes, the Map Mask planes) and plane address
+    // that window offset `offset` reaches.
+    uint16_t plane_address(uint16_t offset, bool write, uint8_t& planes_or_plane) const;
     bool in(uint16_t port, uint8_t& value);
     bool out(uint16_t port, uint8_t value);
     uint8_t status_toggle_ = 0;

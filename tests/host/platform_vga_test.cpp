@@ -14,14 +14,63 @@ struct VgaTest : ::testing::Test {
 
 TEST_F(VgaTest, ModeTablesGiveTheirGeometry) {
     struct Case { uint8_t mode; uint16_t chars, row_bytes, rows_minus_1; };
-    for (Case c : {Case{0x12, 80, 80, 479}, Case{0x10, 80, 80, 349}, Case{0x6A, 100, 100, 599}, Case{0x03, 80, 80, 399}}) {
+    for (Case c : {Case{0x12, 80, 80, 479}, Case{0x10, 80, 80, 349}, Case{0x6A, 100, 100, 599}, Case{0x03, 80, 80, 399},
+                   Case{0x13, 80, 80, 399}}) {
         ASSERT_TRUE(vga.set_mode(c.mode));
         EXPECT_EQ(vga.chars_per_line(), c.chars) << int(c.mode);
         EXPECT_EQ(vga.row_bytes(), c.row_bytes) << int(c.mode);
         EXPECT_EQ(vga.vertical_display_end(), c.rows_minus_1) << int(c.mode);
         EXPECT_EQ(vga.line_compare(), 0x3FF) << int(c.mode);
     }
-    EXPECT_FALSE(vga.set_mode(0x13));
+    EXPECT_FALSE(vga.set_mode(0x07));
+}
+
+// The three ways processor addresses reach the planes, as the BIOS modes
+// and a font loader set them up.
+TEST_F(VgaTest, ChainFourOddEvenAndPlanarAddressing) {
+    ASSERT_TRUE(vga.set_mode(0x13));   // chain-4: plane = bits 0-1, address with them cleared
+    for (uint16_t a = 0; a < 8; ++a) pc::poke8(0xA000, static_cast<uint16_t>(0x100 + a), static_cast<uint8_t>(0x50 + a));
+    EXPECT_EQ(vga.planes[1][0x100], 0x51);
+    EXPECT_EQ(vga.planes[3][0x104], 0x57);
+    EXPECT_EQ(vga.planes[0][0x101], 0x00);
+    EXPECT_EQ(pc::peek8(0xA000, 0x106), 0x56);
+    EXPECT_EQ(vga.shown(), sim::Vga::Shown::colour256);
+    EXPECT_EQ(vga.shown_width(), 320);
+    EXPECT_EQ(vga.shown_height(), 200);    // 400 scan lines, each row twice
+    EXPECT_EQ(vga.shown_pixel(0x107, 0), 0x57);   // where the processor wrote it
+    vga.planes[2][320 + 4] = 0x99;         // row 1 begins 80 doublewords on
+    EXPECT_EQ(vga.shown_pixel(6, 1), 0x99);
+
+    ASSERT_TRUE(vga.set_mode(0x03));   // odd/even at B8000h: character, attribute
+    pc::poke8(0xB800, 162, 'A');
+    pc::poke8(0xB800, 163, 0x1E);
+    EXPECT_EQ(vga.planes[0][162], 'A');
+    EXPECT_EQ(vga.planes[1][162], 0x1E);
+    EXPECT_EQ(vga.planes[2][162], 0x00);
+    EXPECT_EQ(pc::peek8(0xB800, 163), 0x1E);
+    EXPECT_EQ(vga.shown(), sim::Vga::Shown::text);
+    EXPECT_EQ(vga.shown_width(), 720);
+    EXPECT_EQ(vga.shown_height(), 400);
+
+    // A font loader's access: planar, plane 2 at A0000h.
+    pc::out16(0x3C4, 0x0402);
+    pc::out16(0x3C4, 0x0704);
+    gc(0x04, 0x02);
+    gc(0x05, 0x00);
+    gc(0x06, 0x04);
+    pc::poke8(0xA000, 'A' * 32 + 3, 0x81);
+    EXPECT_EQ(vga.planes[2]['A' * 32 + 3], 0x81);
+    EXPECT_EQ(pc::peek8(0xA000, 'A' * 32 + 3), 0x81);
+    pc::out16(0x3C4, 0x0302);
+    pc::out16(0x3C4, 0x0304);
+    gc(0x04, 0x00);
+    gc(0x05, 0x10);
+    gc(0x06, 0x0E);
+    // Character 1 of row 1 (80 characters a row): glyph row 3 is 10000001b.
+    EXPECT_EQ(vga.shown_pixel(9, 19), 0x0E);
+    EXPECT_EQ(vga.shown_pixel(10, 19), 0x01);
+    EXPECT_EQ(vga.shown_pixel(16, 19), 0x0E);
+    EXPECT_EQ(vga.shown_pixel(17, 19), 0x01);   // ninth dot: background for 'A'
 }
 
 TEST_F(VgaTest, WriteModeZeroHonoursMapMaskSetResetAndBitMask) {
