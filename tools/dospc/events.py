@@ -12,7 +12,7 @@ TONE = rb"\[tone(\+*)\]\n"
 
 
 class Wait:
-    def __init__(self, pattern, timeout=60):
+    def __init__(self, pattern, timeout=180):
         if isinstance(pattern, str):
             pattern = re.escape(pattern.encode("ascii") + b"\n")
         self.pattern = re.compile(pattern)

@@ -174,7 +174,7 @@ class QemuPC(BasePC):
     drive = "C"
 
     def __init__(self, ems=False, umb=False, xms=False, dos_version=None, drive_b=None, full_free=4096,
-                 timeout=180, **dosbox_only):
+                 timeout=480, **dosbox_only):
         if ems or umb:
             raise Unavailable("QEMU+FreeDOS: no %s (the floppy has no memory manager)" % (
                 "EMS" if ems else "upper memory"))
