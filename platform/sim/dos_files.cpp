@@ -120,32 +120,41 @@ bool DosFiles::critical_error(char drive, pc::Regs& r) {
     return true;
 }
 
+bool DosFiles::file_of_call(pc::Regs& r, std::string& dos_path, Resolved& p) {
+    dos_path = machine().read_text(r.ds, r.dx);
+    p = resolve(dos_path);
+    if (p.drive && critical_error(p.drive, r)) return false;
+    if (!p.valid || !is_directory(p.directory)) return fail(r, 3), false;
+    if (is_directory(p.file)) return fail(r, 5), false;
+    return true;
+}
+
+void DosFiles::hand_out(pc::Regs& r, std::FILE* f) {
+    uint16_t handle = 5;
+    while (open_.count(handle)) ++handle;
+    open_[handle] = f;
+    succeed(r, handle);
+}
+
 bool DosFiles::interrupt(uint8_t number, pc::Regs& r) {
     if (number != 0x21) return false;
     Machine& m = machine();
     switch (pc::hi(r.ax)) {
     case 0x3C: {
-        std::string dos_path = m.read_text(r.ds, r.dx);
-        Resolved p = resolve(dos_path);
-        if (p.drive && critical_error(p.drive, r)) return true;
-        if (!p.valid || !is_directory(p.directory)) return fail(r, 3), true;
-        if (is_directory(p.file)) return fail(r, 5), true;
+        std::string dos_path;
+        Resolved p;
+        if (!file_of_call(r, dos_path, p)) return true;
         if (static_cast<int>(open_.size()) >= free_handles) return fail(r, 4), true;
         created.push_back(dos_path);
         std::FILE* f = std::fopen(p.file.c_str(), "wb");
         if (!f) return fail(r, 5), true;
-        uint16_t handle = 5;
-        while (open_.count(handle)) ++handle;
-        open_[handle] = f;
-        succeed(r, handle);
+        hand_out(r, f);
         return true;
     }
     case 0x3D: {
-        std::string dos_path = m.read_text(r.ds, r.dx);
-        Resolved p = resolve(dos_path);
-        if (p.drive && critical_error(p.drive, r)) return true;
-        if (!p.valid || !is_directory(p.directory)) return fail(r, 3), true;
-        if (is_directory(p.file)) return fail(r, 5), true;
+        std::string dos_path;
+        Resolved p;
+        if (!file_of_call(r, dos_path, p)) return true;
         struct stat st;
         if (stat(p.file.c_str(), &st) != 0) return fail(r, 2), true;
         if (static_cast<int>(open_.size()) >= free_handles) return fail(r, 4), true;
@@ -153,10 +162,7 @@ bool DosFiles::interrupt(uint8_t number, pc::Regs& r) {
         if (access == 3) return fail(r, 0x0C), true;
         std::FILE* f = std::fopen(p.file.c_str(), access == 0 ? "rb" : "r+b");
         if (!f) return fail(r, 5), true;
-        uint16_t handle = 5;
-        while (open_.count(handle)) ++handle;
-        open_[handle] = f;
-        succeed(r, handle);
+        hand_out(r, f);
         return true;
     }
     case 0x3F: {
@@ -217,11 +223,9 @@ bool DosFiles::interrupt(uint8_t number, pc::Regs& r) {
         return true;
     }
     case 0x41: {
-        std::string dos_path = m.read_text(r.ds, r.dx);
-        Resolved p = resolve(dos_path);
-        if (p.drive && critical_error(p.drive, r)) return true;
-        if (!p.valid || !is_directory(p.directory)) return fail(r, 3), true;
-        if (is_directory(p.file)) return fail(r, 5), true;
+        std::string dos_path;
+        Resolved p;
+        if (!file_of_call(r, dos_path, p)) return true;
         struct stat st;
         if (stat(p.file.c_str(), &st) != 0) return fail(r, 2), true;
         if (std::remove(p.file.c_str()) != 0) return fail(r, 5), true;

@@ -76,6 +76,11 @@ private:
     };
     Resolved resolve(const std::string& dos_path) const;
     bool critical_error(char drive, pc::Regs& r);
+    // The file that DS:DX names for 3Ch, 3Dh and 41h; false when the call
+    // has already been answered (critical error, no such path, a directory).
+    bool file_of_call(pc::Regs& r, std::string& dos_path, Resolved& p);
+    // A new handle for `f`, answered in AX.
+    void hand_out(pc::Regs& r, std::FILE* f);
     std::map<uint16_t, std::FILE*> open_;
 };
 

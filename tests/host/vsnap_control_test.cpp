@@ -42,12 +42,9 @@ const uint32_t original_05 = uint32_t(sim::rom_seg) << 16 | sim::rom_entry(0x05)
 const uint32_t original_08 = uint32_t(sim::rom_seg) << 16 | sim::rom_entry(0x08);
 const uint32_t original_28 = uint32_t(sim::rom_seg) << 16 | sim::rom_entry(0x28);
 
-const vsnap_test::ImageLayout& layout() {
-    static const vsnap_test::ImageLayout l;
-    return l;
-}
-InstallSizes sizes() { return install_sizes(layout().image, layout().stub); }
-uint16_t paragraphs(uint16_t bytes) { return static_cast<uint16_t>((bytes + 15) / 16); }
+using vsnap_test::layout;
+using vsnap_test::paragraphs;
+using vsnap_test::sizes;
 
 // The forms in which installation leaves a copy.
 enum class Form {

@@ -27,12 +27,9 @@ const uint16_t old05_seg = sim::rom_seg, old05_off = sim::rom_entry(0x05);
 const uint16_t old08_seg = sim::rom_seg, old08_off = sim::rom_entry(0x08);
 const uint16_t old28_seg = sim::rom_seg, old28_off = sim::rom_entry(0x28);
 
-const vsnap_test::ImageLayout& layout() {
-    static const vsnap_test::ImageLayout l;
-    return l;
-}
-InstallSizes sizes() { return install_sizes(layout().image, layout().stub); }
-uint16_t paragraphs(uint16_t bytes) { return static_cast<uint16_t>((bytes + 15) / 16); }
+using vsnap_test::layout;
+using vsnap_test::paragraphs;
+using vsnap_test::sizes;
 
 struct Machine {
     sim::Dos* dos;

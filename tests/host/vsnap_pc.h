@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "capture/install_sizes.h"
 #include "platform/sim/dos_memory.h"
 #include "platform/sim/exe.h"
 #include "platform/sim/keyboard.h"
@@ -81,6 +82,14 @@ inline std::filesystem::path test_folder(const std::string& kind) {
     std::filesystem::create_directories(folder);
     return folder;
 }
+
+inline const ImageLayout& layout() {
+    static const ImageLayout l;
+    return l;
+}
+// What each placement copies, allocates and keeps, for the linked image.
+inline vsnap::InstallSizes sizes() { return vsnap::install_sizes(layout().image, layout().stub); }
+inline uint16_t paragraphs(uint16_t bytes) { return static_cast<uint16_t>((bytes + 15) / 16); }
 
 // VSNAP run as the next program of the chain as it stands (a machine with
 // DosMemory), or on a chain laid out afresh.
