@@ -90,7 +90,7 @@ def main():
         for name, *_rest in IMAGES:
             figures = {}
             for label in programs:
-                samples = [[int(v) for v in result.outputs[i].split()[-3:]] for i in timed[(name, label)]]
+                samples = [[int(v) for v in result.outputs[i].split()[-4:]] for i in timed[(name, label)]]
                 ms = [s[0] * 1000 / TIMER_HZ for s in samples]
                 io = statistics.median(s[1] for s in samples) * 1000 / TIMER_HZ
                 figures[label] = statistics.median(ms)

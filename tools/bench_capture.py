@@ -12,8 +12,10 @@ timer tick and over DOSBox's 1 ms time slice), times in turn
   string moves, no packing;
 
 and, with VSNAP installed in expanded memory, the installed copy's capture
-raised by INT 05h (`TESTDRV benchint5`) beside the batched floor: as many
-rows a write as that copy's line buffer holds.  Times come from the timer's
+raised by INT 05h (`TESTDRV benchint5`) beside the batched floor, which
+makes the copy's own writes (as many rows a write as its line buffer holds
+beside its tables and staging; learnt from a first run), and beside the
+floor that fills the whole line buffer with rows.  Times come from the timer's
 channel 0 read with the read-back command (right in modes 2 and 3;
 tools/bench_clock.py checks them against busy loops).  Prints medians, the
 spread, the time inside DOS writes, and the ratio program / floor.
@@ -56,8 +58,8 @@ def timed(outputs, codes, what):
     for text, code in zip(outputs, codes):
         if code != 0:
             raise SystemExit("%s failed with exit code %d" % (what, code))
-        window, io, calls = (int(v) for v in text.split()[-3:])
-        out.append((window, io, calls))
+        window, io, calls, largest = (int(v) for v in text.split()[-4:])
+        out.append((window, io, calls, largest))
     return out
 
 
@@ -69,6 +71,7 @@ def summary(samples):
         "max": max(windows) * 1000 / TIMER_HZ,
         "io": statistics.median(s[1] for s in samples) * 1000 / TIMER_HZ,
         "calls": samples[0][2],
+        "largest": samples[0][3],
     }
 
 
@@ -98,20 +101,32 @@ def measure(mode, chars, runs, cycles, ems_buffer):
     finally:
         box.cleanup()
 
+    # The installed copy's write size first, so that its floor makes the
+    # same writes.
+    box, result = run_box(cycles, ["VSNAP"] + setup + ["TESTDRV benchint5 0"])
+    try:
+        if any(result.codes):
+            raise SystemExit("set-up failed: %s" % result.codes)
+        if b"EMS" not in result.outputs[0]:
+            print("warning: the copy's placement, as VSNAP printed it:", result.outputs[0].decode("cp932", "replace"))
+        largest = timed(result.outputs[3:], result.codes[3:], "benchint5")[0][3]
+    finally:
+        box.cleanup()
+
     commands = ["VSNAP"] + setup
     for p in ph:
-        commands += ["TESTDRV benchint5 %d" % p, "TESTDRV capfloor %d %d" % (p, ems_buffer)]
+        commands += ["TESTDRV benchint5 %d" % p, "TESTDRV capfloor %d %d" % (p, largest),
+                     "TESTDRV capfloor %d %d" % (p, ems_buffer)]
     box, result = run_box(cycles, commands)
     try:
         if any(result.codes[1:3]):
             raise SystemExit("set-up failed: %s" % result.codes[:3])
-        if b"EMS" not in result.outputs[0]:
-            print("warning: the copy's placement, as VSNAP printed it:", result.outputs[0].decode("cp932", "replace"))
-        resident = timed(result.outputs[3::2], result.codes[3::2], "benchint5")
-        batched = timed(result.outputs[4::2], result.codes[4::2], "capfloor batched")
+        resident = timed(result.outputs[3::3], result.codes[3::3], "benchint5")
+        same = timed(result.outputs[4::3], result.codes[4::3], "capfloor, the copy's writes")
+        whole = timed(result.outputs[5::3], result.codes[5::3], "capfloor, the whole buffer")
     finally:
         box.cleanup()
-    return size[0], summary(program), summary(floor), summary(resident), summary(batched)
+    return size[0], summary(program), summary(floor), summary(resident), summary(same), summary(whole)
 
 
 def main():
@@ -124,8 +139,8 @@ def main():
           "[time inside DOS writes, number of writes]" % (args.cycles, args.runs))
     print("expanded-memory copy's line buffer: %d bytes" % ems_buffer)
     for mode, name, chars in SCREENS:
-        size, program, floor, resident, batched = measure(mode, chars, args.runs, args.cycles, ems_buffer)
-        rows = ems_buffer // (chars * 4)
+        size, program, floor, resident, same, whole = measure(mode, chars, args.runs, args.cycles, ems_buffer)
+        row = chars * 4
 
         def show(label, s):
             return "%-34s %7.1f (%6.1f-%6.1f)  [%6.1f, %4d]" % (label, s["median"], s["min"], s["max"], s["io"], s["calls"])
@@ -135,9 +150,10 @@ def main():
         print("  " + show("floor, 1 row a write", floor))
         print("  ratio %.2f" % (program["median"] / floor["median"]))
         print("  " + show("installed in EMS, INT 05h", resident))
-        print("  " + show("floor, %d rows a write" % rows, batched))
-        print("  ratio %.2f" % (resident["median"] / batched["median"]))
-
+        print("  " + show("floor, %d rows a write (the same)" % (same["largest"] // row), same))
+        print("  ratio %.2f" % (resident["median"] / same["median"]))
+        print("  " + show("floor, %d rows a write (all buffer)" % (ems_buffer // row), whole))
+        print("  ratio %.2f" % (resident["median"] / whole["median"]))
 
 if __name__ == "__main__":
     main()

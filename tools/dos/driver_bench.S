@@ -15,14 +15,14 @@
 #   'v' (viewer): from the return of the first mode set (INT 10h AH = 00h)
 #       to the first console poll (INT 21h AH = 06h);
 # and add up the time spent inside DOS reads and writes (3Fh, 40h) in the
-# window.  Every
+# window, and keep the largest write's byte count.  Every
 # hook returns with the caller's interrupt, trap and direction flags and
 # DOS's status flags.
     .code16
     .text
 
     .globl bench_old21, bench_old10, bench_window, bench_start, bench_end
-    .globl bench_io_time, bench_io_calls
+    .globl bench_io_time, bench_io_calls, bench_io_largest
 bench_old21:    .word 0, 0
 bench_old10:    .word 0, 0
 bench_window:   .byte 0          # 'c' or 'v'
@@ -33,6 +33,7 @@ bench_start:    .long 0, 0       # ticks, clocks into the tick
 bench_end:      .long 0, 0
 bench_io_time:  .long 0          # clocks inside DOS 3Fh and 40h
 bench_io_calls: .word 0
+bench_io_largest: .word 0        # bytes of the largest write (40h)
 io_before:      .long 0, 0
 io_after:       .long 0, 0
 
@@ -49,6 +50,7 @@ bench_reset:                     # void bench_reset(char window)
     movl %eax, %cs:bench_end+4
     movl %eax, %cs:bench_io_time
     movw %ax, %cs:bench_io_calls
+    movw %ax, %cs:bench_io_largest
     retl
 
 # Stamps the time at CS:DI.  Keeps every register and the flags.
@@ -161,7 +163,16 @@ chain21:
     popw %di
     jmp return_flags
 
-5:  pushw %di                    # read or write: its time added up
+5:  cmpb $0x40, %ah             # read or write: its time added up
+    jne 8f
+    cmpb $0, %cs:bench_started
+    je 8f
+    cmpb $0, %cs:bench_ended
+    jne 8f
+    cmpw %cs:bench_io_largest, %cx
+    jbe 8f
+    movw %cx, %cs:bench_io_largest
+8:  pushw %di
     movw $io_before, %di
     call stamp
     popw %di

@@ -3,7 +3,8 @@
 // different phases start at different points of the tick and of the
 // emulator's time slice, and prints one line: the window's length, the
 // time spent inside DOS reads and writes, and their number, in timer
-// clocks (1/1193182 s; see driver_bench.S for the windows).
+// clocks (1/1193182 s; see driver_bench.S for the windows), and the
+// largest write's byte count.
 //
 //   bench c|v PHASE PROGRAM [ARGS]   runs PROGRAM (e.g. VSNAP.EXE /P, or
 //                        VUEX.EXE FILE) with the capture (c) or viewer (v)
@@ -38,7 +39,7 @@
 #include "tools/dos/driver.h"
 
 extern "C" {
-extern uint16_t bench_old21[2], bench_old10[2], bench_io_calls;
+extern uint16_t bench_old21[2], bench_old10[2], bench_io_calls, bench_io_largest;
 extern uint32_t bench_start[2], bench_end[2], bench_io_time;
 void bench_reset(char window);
 void bench_stamp(uint32_t t[2]);
@@ -123,8 +124,8 @@ bool number(const char* text, unsigned long max, unsigned long& v) { return pars
 int report() {
     if (!bench_start[0] && !bench_start[1]) return 3;
     if (!bench_end[0] && !bench_end[1]) return 4;
-    pc::console_printf("%lu %lu %u\n", static_cast<unsigned long>(clocks(bench_start, bench_end)),
-                       static_cast<unsigned long>(bench_io_time), bench_io_calls);
+    pc::console_printf("%lu %lu %u %u\n", static_cast<unsigned long>(clocks(bench_start, bench_end)),
+                       static_cast<unsigned long>(bench_io_time), bench_io_calls, bench_io_largest);
     return 0;
 }
 
