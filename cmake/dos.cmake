@@ -33,8 +33,12 @@ add_custom_command(
 
 # Code that runs inside copies of the resident image: no jump tables (they
 # are read through DS), and GCC's report of its frames and direct calls
-# (.su, and .ci, which tools/stack_bound.py reads as a cross-check).
-set(DOS_RESIDENT_FLAGS -fno-jump-tables -fstack-usage -fcallgraph-info=su)
+# (.su, and .ci, which tools/stack_bound.py reads as a cross-check); small:
+# no frame pointer, the stack kept at 4-byte alignment, and data at its
+# own alignment only, so that the header template is not padded to a
+# 32-byte boundary.
+set(DOS_RESIDENT_FLAGS -fomit-frame-pointer -mpreferred-stack-boundary=2 -fno-jump-tables -fstack-usage
+    -fcallgraph-info=su -malign-data=abi)
 
 # dos_objects(<out-var> RESIDENT? <sources...>)
 function(dos_objects out_var)

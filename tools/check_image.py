@@ -77,6 +77,10 @@ def check_relocations(elf, image_end, syms, data_block, ds_is_cs=(0, 0)):
         fail("the resident image is not self-contained:\n  " + "\n  ".join(errors))
 
 
+STUB_LIMIT = 459
+IMAGE_LIMIT = 2560
+
+
 def main():
     elf, exe, report, constants, obj_dir = sys.argv[1:6]
     with open(constants) as f:
@@ -98,6 +102,13 @@ def main():
             fail("%s lies outside the resident stub" % name)
     if not stub_end <= syms["capture_entry"] < image_end:
         fail("capture_entry lies outside the capture code")
+    # What a resident copy may take: the stub, which stays in conventional
+    # or upper memory when the capture code goes to an EMS page, and the
+    # whole image.
+    if stub_end > STUB_LIMIT:
+        fail("the resident stub takes %d bytes, more than %d" % (stub_end, STUB_LIMIT))
+    if image_end > IMAGE_LIMIT:
+        fail("the resident image takes %d bytes, more than %d" % (image_end, IMAGE_LIMIT))
     with open(exe, "rb") as f:
         data = f.read()
     image = data[32:]

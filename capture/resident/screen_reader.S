@@ -13,12 +13,18 @@
 #  2. save GC Mode and Read Map Select (one stretch, interrupts disabled)
 #  3. width, height and sizes into the header; the 16 colours through the
 #     attribute controller and the DAC (one stretch per colour); write it
-#  4. GC Mode 0; the pixel-bit table into the 1024 bytes after the widest
-#     row (a quarter of the buffer), clear of the buffer's end, where the
-#     expanded-memory placement's private stack grows down
+#  4. GC Mode 0; in the line buffer, from its first paragraph boundary:
+#     the pixel-bit table (or four, shifted for their planes, where they
+#     leave room for 8 rows), then the packed rows of one write (as many
+#     as fit), then the staging of three plane rows (or of a part of each,
+#     when the buffer holds no more)
 #  5. rows bottom-up: offset from start_address, or from 0 below the
-#     split; per byte column Read Map Select 3, 2, 1, 0 and a read of
-#     A000h each, the plane bytes looked up and merged; one write a row
+#     split; a part of a row ends at the end of video memory's 64 KiB.
+#     Planes 3, 2 and 1 selected once a part and copied to the staging
+#     with string moves; plane 0 selected and read in place while each
+#     byte column is packed with four table look-ups; the rows written
+#     when the write's rows are all there, with the saved Mode and Read
+#     Map Select back first
 #  6. GC Mode and Read Map Select back; 0, or 1 when a write failed or
 #     was short: every write is checked, and the first that does not
 #     write all its bytes ends the image (the job then deletes the file)
@@ -53,14 +59,13 @@
     STAGE      = -20         # the staging of three plane rows
     CHUNK      = -22         # columns staged at a time
     PER_WRITE  = -24         # rows a write
-    HELD       = -26         # rows packed for the next write
+    HELD       = -26         # rows still to pack for the next write
     OUT_AT     = -28         # where the next row goes
     VIDEO      = -30         # the row's video offset
-    COLUMN     = -32         # the first column of the part being packed
-    COUNT      = -34         # its columns
-    STAGE_END  = -36         # the end of its staged plane 3
-    TABLES     = -38         # 1, or 4 shifted ones
-    FRAME      = 38
+    LEFT       = -32         # the row's columns not yet packed
+    COUNT      = -34         # the columns of the part being packed
+    TABLES     = -36         # 1, or 4 shifted ones
+    FRAME      = 36
 
 # The geometry of the screen being captured, from read_screen_geometry,
 # in the order of write_screen_image's frame from SPLIT up to CHARS.
@@ -74,6 +79,9 @@ geometry_chars:     .word 0       # chars_per_line
     .if (CHARS - SPLIT) / 2 + 1 != GEOMETRY_WORDS || ROW_BYTES - SPLIT != geometry_row_bytes - screen_geometry
     .error "the geometry variables must match the frame's order"
     .endif
+
+# The end of the staged plane 3 of the part being packed.
+pack_end:           .word 0
 
 # Reads register AL of the controller whose index port is DX; value in AL.
 read_register:
@@ -194,13 +202,9 @@ write_screen_image:
     rep movsw %cs:(%si), %es:(%di)
 
     lesw %cs:LINE_BUFFER, %di
-    pushw %ds
-    pushw %cs
-    popw %ds
     movw $capture_header_template, %si
     movw $HEADER_SIZE, %cx
-    rep movsb
-    popw %ds
+    rep movsb %cs:(%si), %es:(%di)
 
     movw $0x3CE, %dx
     cli
@@ -324,7 +328,8 @@ write_screen_image:
     movw %ax, STAGE(%bp)
     movw OUT(%bp), %ax
     movw %ax, OUT_AT(%bp)
-    movw $0, HELD(%bp)
+    movw PER_WRITE(%bp), %ax
+    movw %ax, HELD(%bp)
 
     movw TABLE_SEG(%bp), %es
     xorw %di, %di
@@ -343,7 +348,7 @@ write_screen_image:
     incb %bl
     jnz 3b
     cmpb $4, TABLES(%bp)
-    jne 5f
+    jne 8f
     xorw %si, %si                # the plane 0 table: the three shifted ones after it
     movw $3 * 256, %cx
 1:  movl %es:(%si), %eax
@@ -351,6 +356,14 @@ write_screen_image:
     stosl
     addw $4, %si
     loop 1b
+
+8:  pushw %ds                    # the buffer's segment for the rows
+    movw %cs:LINE_BUFFER+2, %ds
+    movw %ds, %ax
+    movw %ax, %es
+    movw $0xA000, %ax
+    movw %ax, %fs
+    movw TABLE_SEG(%bp), %gs
 
 5:  decw ROW(%bp)                # the next row up
     movw ROW(%bp), %ax
@@ -362,25 +375,17 @@ write_screen_image:
 6:  mulw ROW_BYTES(%bp)
     addw START(%bp), %ax
 7:  movw %ax, VIDEO(%bp)
-    movw $0, COLUMN(%bp)
-    pushw %ds
-    movw %cs:LINE_BUFFER+2, %ds
-    movw %ds, %ax
-    movw %ax, %es
-    movw $0xA000, %ax
-    movw %ax, %fs
-    movw TABLE_SEG(%bp), %gs
+    movw CHARS(%bp), %ax
+    movw %ax, LEFT(%bp)
 
     # A part of the row: its columns of planes 3, 2 and 1 copied to the
     # staging with string moves, each plane selected once; then plane 0
     # selected and read in place while the columns are packed.
-10: movw CHARS(%bp), %cx
-    subw COLUMN(%bp), %cx
+10: movw LEFT(%bp), %cx
     cmpw CHUNK(%bp), %cx
     jbe 1f
     movw CHUNK(%bp), %cx
 1:  movw VIDEO(%bp), %si
-    addw COLUMN(%bp), %si
     movw %si, %bx
     negw %bx                     # bytes to the end of video memory's 64 KiB
     jz 1f
@@ -389,17 +394,14 @@ write_screen_image:
     movw %bx, %cx                # a part ends there: the next starts at 0
 1:  movw %cx, COUNT(%bp)
     movw STAGE(%bp), %di
-    addw %di, %cx
-    movw %cx, STAGE_END(%bp)
     movw $0x3CE, %dx
     movw $0x0304, %ax
 11: outw %ax, %dx
     pushw %si
     movw COUNT(%bp), %cx
-    movw %cx, %bx
     shrw $2, %cx
     rep movsl %fs:(%si), %es:(%di)
-    movw %bx, %cx
+    movw COUNT(%bp), %cx
     andw $3, %cx
     rep movsb %fs:(%si), %es:(%di)
     popw %si
@@ -407,93 +409,95 @@ write_screen_image:
     jnz 11b
     outw %ax, %dx                # plane 0
 
+    # The packing: SI walks plane 3's staged bytes (LODSB), planes 2 and
+    # 1 lie EDX and 2 EDX further, plane 0 at FS:ESI+EBP in place, and
+    # column k's four bytes go to EDI + 4 ESI; the loops compare SI with
+    # the part's end, and are entered part-way when the count is not a
+    # multiple of their four columns.
     movzwl COUNT(%bp), %edx      # the staged planes' distance
-    movw %dx, %cx
-    negw %cx
-    andw $3, %cx                 # the slot the first pass starts at
     movzwl STAGE(%bp), %esi
-    movw VIDEO(%bp), %ax
-    addw COLUMN(%bp), %ax        # the part's video offset
-    movzwl %ax, %eax
-    subl %esi, %eax              # plane 0 at FS:ESI + EAX
-    subw %cx, %si
-    movw COLUMN(%bp), %di
-    shlw $2, %di
-    addw OUT_AT(%bp), %di
-    movw %cx, %bx
-    shlw $2, %bx
-    subw %bx, %di
+    movw %si, %ax
+    addw %dx, %ax
+    movw %ax, %cs:pack_end
+    movzwl OUT_AT(%bp), %edi
+    leal (,%esi,4), %eax
+    subl %eax, %edi
+    movzwl VIDEO(%bp), %eax
+    subl %esi, %eax
+    movb TABLES(%bp), %cl
+    negb %dl
+    andb $3, %dl                 # the copies to skip
+    movb %dl, %ch
+    movw COUNT(%bp), %dx
+    pushw %bp
+    movl %eax, %ebp
+    xorl %eax, %eax
     xorl %ebx, %ebx
-    cmpb $4, TABLES(%bp)
+    cmpb $4, %cl
     je 40f
-    cmpb $1, %cl
+    cmpb $1, %ch
     je 21f
-    cmpb $2, %cl
+    cmpb $2, %ch
     je 22f
-    cmpb $3, %cl
+    cmpb $3, %ch
     je 23f
-.macro PACK k
-    movb \k(%esi), %bl           # plane 3, staged
-    movl %gs:(,%ebx,4), %ecx
-    movb \k(%esi,%edx), %bl      # plane 2
+.macro PACK
+    lodsb                        # plane 3, staged
+    movl %gs:(,%eax,4), %ecx
+    movb -1(%esi,%edx), %bl      # plane 2
     addl %ecx, %ecx
     orl %gs:(,%ebx,4), %ecx
-    movb \k(%esi,%edx,2), %bl    # plane 1
+    movb -1(%esi,%edx,2), %bl    # plane 1
     addl %ecx, %ecx
     orl %gs:(,%ebx,4), %ecx
-    movb %fs:\k(%esi,%eax), %bl  # plane 0, in place
+    movb %fs:-1(%esi,%ebp), %bl  # plane 0, in place
     addl %ecx, %ecx
     orl %gs:(,%ebx,4), %ecx
-    movl %ecx, 4 * \k(%di)
+    movl %ecx, -4(%edi,%esi,4)
 .endm
-20: PACK 0
-21: PACK 1
-22: PACK 2
-23: PACK 3
-    addw $4, %si
-    addw $16, %di
-    cmpw STAGE_END(%bp), %si
+20: PACK
+21: PACK
+22: PACK
+23: PACK
+    cmpw %cs:pack_end, %si
     jb 20b
     jmp 49f
-.macro PACK4 k
-    movb \k(%esi), %bl
-    movl %gs:3 * TABLE_SIZE(,%ebx,4), %ecx
-    movb \k(%esi,%edx), %bl
+.macro PACK4
+    lodsb
+    movl %gs:3 * TABLE_SIZE(,%eax,4), %ecx
+    movb -1(%esi,%edx), %bl
     orl %gs:2 * TABLE_SIZE(,%ebx,4), %ecx
-    movb \k(%esi,%edx,2), %bl
+    movb -1(%esi,%edx,2), %bl
     orl %gs:TABLE_SIZE(,%ebx,4), %ecx
-    movb %fs:\k(%esi,%eax), %bl
+    movb %fs:-1(%esi,%ebp), %bl
     orl %gs:(,%ebx,4), %ecx
-    movl %ecx, 4 * \k(%di)
+    movl %ecx, -4(%edi,%esi,4)
 .endm
-40: testb $2, %cl               # two columns a pass: DI and SI moved
-    jz 1f                        # back by the slot's own count
-    addw $2, %si
-    addw $8, %di
-1:  testb $1, %cl
-    jnz 41f
-44: PACK4 0
-41: PACK4 1
-    addw $2, %si
-    addw $8, %di
-    cmpw STAGE_END(%bp), %si
+40: cmpb $1, %ch
+    je 41f
+    cmpb $2, %ch
+    je 42f
+    cmpb $3, %ch
+    je 43f
+44: PACK4
+41: PACK4
+42: PACK4
+43: PACK4
+    cmpw %cs:pack_end, %si
     jb 44b
-49: movw COUNT(%bp), %ax
-    addw %ax, COLUMN(%bp)
-    movw COLUMN(%bp), %ax
-    cmpw CHARS(%bp), %ax
-    jb 10b
-    popw %ds
+49: popw %bp
+    movw COUNT(%bp), %ax
+    addw %ax, VIDEO(%bp)
+    shlw $2, %ax
+    addw %ax, OUT_AT(%bp)
+    movw COUNT(%bp), %ax
+    subw %ax, LEFT(%bp)
+    jnz 10b
 
     # The row is packed: written when the write's rows are all there or
     # it is the last, with the Graphics Controller's registers back.
-    movw CHARS(%bp), %ax
-    shlw $2, %ax
-    addw %ax, OUT_AT(%bp)
-    incw HELD(%bp)
-    movw HELD(%bp), %ax
-    cmpw PER_WRITE(%bp), %ax
-    je 13f
+    decw HELD(%bp)
+    jz 13f
     cmpw $0, ROW(%bp)
     jne 5b
 13: movw $0x3CE, %dx           # (Mode is 0 and Read Map Select 0 here:
@@ -508,15 +512,13 @@ write_screen_image:
     jz 1f
     outw %ax, %dx
 1:  movw OUT(%bp), %dx
+    movw OUT_AT(%bp), %cx
+    subw %dx, %cx
     movw %dx, OUT_AT(%bp)
-    movw HELD(%bp), %ax
-    mulw CHARS(%bp)
-    shlw $2, %ax
-    movw %ax, %cx
-    movw $0, HELD(%bp)
-    movw OUT(%bp), %dx
+    movw PER_WRITE(%bp), %ax
+    movw %ax, HELD(%bp)
     call write_rows
-    jc write_failed
+    jc 15f
     cmpw $0, ROW(%bp)
     je 14f
     cmpb $0, SAVED_MODE(%bp)
@@ -525,19 +527,21 @@ write_screen_image:
     movw $0x0005, %ax            # write mode 0 again for the next rows
     outw %ax, %dx
     jmp 5b
-14: xorw %cx, %cx                # written
-    jmp 9f
+15: popw %ds
+    stc
+    jmp write_failed
+14: popw %ds
+    clc                          # written; write_failed comes with carry set
 write_failed:
-    movw $1, %cx
-9:  movw $0x3CE, %dx
+    movw $0x3CE, %dx
     movb $0x05, %al
     movb SAVED_MODE(%bp), %ah
     outw %ax, %dx
     movb $0x04, %al
     movb SAVED_MODE+1(%bp), %ah
     outw %ax, %dx
-    movw %cx, %ax
-    movzwl %ax, %eax
+    sbbl %eax, %eax              # 0, or 1 with carry
+    negl %eax
     movw %bp, %sp
     popw %gs
     popw %fs

@@ -160,7 +160,10 @@ uint16_t Vga::plane_address(uint16_t offset, bool write, uint8_t& plane) const {
 
 bool Vga::memory_read(uint32_t address, uint8_t& value) {
     uint16_t window;
-    if (!window_offset(address, window)) return false;
+    if (!window_offset(address, window)) {
+        ++reads_outside_window;
+        return false;
+    }
     uint8_t plane;
     uint16_t off = plane_address(window, false, plane);
     for (int p = 0; p < 4; ++p) latches[p] = planes[p][off];

@@ -52,6 +52,10 @@ public:
     uint8_t dac_read_index = 0, dac_write_index = 0;
     uint8_t dac_read_component = 0, dac_write_component = 0;
     std::array<uint8_t, 4> latches{};
+    // Reads of A0000h-BFFFFh outside the window the Graphics Controller
+    // maps: no adapter answers them, and a program that makes them has
+    // run past the end of its video segment.
+    unsigned reads_outside_window = 0;
 
     // Port accesses, recorded while `logging` is true.
     struct Access {

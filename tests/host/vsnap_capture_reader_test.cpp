@@ -94,6 +94,9 @@ TEST_F(Reader, EveryPixelOfTheScreenWithSplitAndStartAddress) {
         {0x12, 0, 199},          // rows 200 on from offset 0
         {0x12, 8000, 0x3FF},
         {0x12, 60000, 0x3FF},    // rows wrap at 65536
+        {0x12, 60001, 0x3FF},    // ... 15 columns before the end, 65 after
+        {0x12, 60002, 0x3FF},    // 14 and 66
+        {0x12, 60003, 0x3FF},    // 13 and 67
         {0x6A, 1000, 0x1FF},     // rows 512 to 599 from offset 0
         {0x10, 333, 300},
     };
@@ -119,6 +122,7 @@ TEST_F(Reader, EveryPixelOfTheScreenWithSplitAndStartAddress) {
             for (uint16_t x = 0; x < chars * 8; ++x) wrong += stored(d, rows, chars, y, x) != vga.pixel(row, x);
         }
         EXPECT_EQ(wrong, 0) << "mode " << int(c.mode) << " start " << c.start << " line compare " << c.line_compare;
+        EXPECT_EQ(vga.reads_outside_window, 0u) << "start " << c.start;   // nothing read past offset FFFFh
     }
 }
 
