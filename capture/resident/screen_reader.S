@@ -61,7 +61,7 @@
     PER_WRITE  = -24         # rows a write
     HELD       = -26         # rows still to pack for the next write
     OUT_AT     = -28         # where the next row goes
-    VIDEO      = -30         # the row's video offset
+    VIDEO      = -30         # the video offset of the part being packed
     LEFT       = -32         # the row's columns not yet packed
     COUNT      = -34         # the columns of the part being packed
     TABLES     = -36         # 1, or 4 shifted ones
