@@ -425,10 +425,9 @@ write_screen_image:
     movzwl VIDEO(%bp), %eax
     subl %esi, %eax
     movb TABLES(%bp), %cl
-    negb %dl
-    andb $3, %dl                 # the copies to skip
     movb %dl, %ch
-    movw COUNT(%bp), %dx
+    negb %ch
+    andb $3, %ch                 # the copies to skip
     pushw %bp
     movl %eax, %ebp
     xorl %eax, %eax
@@ -488,9 +487,9 @@ write_screen_image:
 49: popw %bp
     movw COUNT(%bp), %ax
     addw %ax, VIDEO(%bp)
-    shlw $2, %ax
-    addw %ax, OUT_AT(%bp)
-    movw COUNT(%bp), %ax
+    movw %ax, %cx
+    shlw $2, %cx
+    addw %cx, OUT_AT(%bp)
     subw %ax, LEFT(%bp)
     jnz 10b
 
