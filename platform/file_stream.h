@@ -5,6 +5,8 @@
 #pragma once
 #include <stdint.h>
 
+#include "platform/pc.h"
+
 namespace pc {
 
 struct FileStream;
@@ -15,6 +17,9 @@ FileStream* stream_open(const char* name);
 // Reads up to `bytes` bytes into `dst` (storage of the program's data
 // segment); returns the number read, which is short at the end of the file.
 uint16_t stream_read(FileStream* stream, void* dst, uint16_t bytes);
+
+// The same into far memory (a DOS block of the program's own).
+uint16_t stream_read_far(FileStream* stream, FarPtr dst, uint16_t bytes);
 
 // Moves to `position` bytes from the start of the file.  Returns 0, or 1
 // when the position is before the start (the stream stays where it was).

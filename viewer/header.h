@@ -1,7 +1,9 @@
 // The header of the BMP file being viewed: one record for the whole run,
 // read once by read_header and left unchanged afterwards.  It holds the
-// file's first 118 bytes, with the colour table in its last 64 (for an
-// info header longer than 40 bytes, the table read from behind it).
+// file's first 118 bytes; an OS/2 1.x core header (12 bytes, 16-bit
+// fields) is widened into the Windows fields, the others left 0.  Beside
+// it, what the header says about the pixels (image_format) and the colour
+// table of up to 256 entries, read from 14 + biSize.
 #pragma once
 #include <stdint.h>
 
@@ -14,15 +16,40 @@ namespace vuex {
 PC_PROGRAM_BUFFER(BmpHeader, header_record, 1)
 inline BmpHeader& bmp_header() { return *header_record(); }
 
-// Reads the first 118 bytes of the file into bmp_header and checks them;
-// a file with a longer info header gets its colour table from behind that
-// header.  0: accepted.  1: the file cannot be opened, is not an
-// uncompressed BMP of 1, 2 or 4 bits a pixel with a positive width and a
-// height other than 0, or ends before its last stored row; the message
-// has been printed.
+// How the pixels are stored.
+enum class Coding : uint8_t {
+    indexed,   // 1, 2, 4 or 8 bits: colour-table indices
+    rle4,      // run-length encoded 4-bit indices
+    rle8,      // run-length encoded 8-bit indices
+    direct,    // 16, 24 or 32 bits: red, green and blue in the pixel
+};
+
+struct ImageFormat {
+    Coding coding;
+    // Direct colour: where red, green and blue lie in a 16- or 32-bit
+    // pixel (24-bit pixels are blue, green, red bytes).
+    uint32_t masks[3];
+};
+PC_PROGRAM_BUFFER(ImageFormat, image_format_record, 1)
+inline ImageFormat& image_format() { return *image_format_record(); }
+
+// The colour table: 256 entries of blue, green, red, reserved (OS/2's
+// 3-byte entries with a reserved 0).  Entries the file does not hold, and
+// those past biClrUsed, are 0: an index past the table shows black.
+constexpr uint16_t max_colours = 256;
+PC_PROGRAM_BUFFER(uint8_t, colour_table, max_colours * 4)
+
+// The OS/2 1.x core header's size, and the size of the Windows fields.
+constexpr uint32_t core_header_size = 12;
+constexpr uint32_t info_header_size = 40;
+
+// Reads the header into bmp_header and checks it; for an accepted file
+// fills image_format and the colour table.  0: accepted.  1: the file
+// cannot be opened or is not one VUEX shows; the message has been printed.
 uint16_t read_header(const char* file_name);
 
-// True when the record's fields pass the acceptance conditions.
+// True when the record's fields (a core header already widened) pass the
+// acceptance conditions.
 bool header_is_supported(const BmpHeader& h);
 
 // Prints the header fields and the colour table; returns 0.

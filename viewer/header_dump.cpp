@@ -1,5 +1,6 @@
 // The dump: every header field but the reserved words, then the colour
-// table entries that biClrUsed announces, at most the 16 the record holds.
+// table entries that biClrUsed announces, at most 2^bits (none for the
+// direct-colour bit counts).
 #include "platform/console.h"
 #include "viewer/header.h"
 
@@ -23,9 +24,10 @@ uint16_t dump_header() {
         static_cast<long>(static_cast<int32_t>(h.biClrImportant)));
     pc::console_line("* Color Map  Bl - Gr - Rd - xx");
     int entries = static_cast<int16_t>(h.biClrUsed & 0xFFFF);
-    if (entries > 16) entries = 16;
+    int full = h.biBitCount <= 8 ? 1 << h.biBitCount : 0;
+    if (entries > full) entries = full;
     for (int i = 0; i < entries; ++i) {
-        const uint8_t* e = h.colour_table[i];
+        const uint8_t* e = colour_table() + 4 * i;
         pc::console_printf("*       %3d: %3d- %3d- %3d- %3d \n", i, e[0], e[1], e[2], e[3]);
     }
     return 0;

@@ -40,34 +40,28 @@ uint8_t last_byte_mask(int16_t w) {
 }
 
 int32_t stored_row_length(const BmpHeader& h) {
-    int32_t bits = wrap(static_cast<uint32_t>(h.biWidth) * h.biBitCount + 31u);
-    return wrap(static_cast<uint32_t>(bits / 32) * 4u);
+    // A row longer than any file (its bits beyond 32 bits) counts as the
+    // longest one, so that only a first row can be in the file.
+    uint32_t width = static_cast<uint32_t>(h.biWidth);
+    if (h.biBitCount && width > (0x7FFFFFFFu - 31u) / h.biBitCount) return 0x7FFFFFFC;
+    return wrap((width * h.biBitCount + 31u) / 32u * 4u);
 }
 
 int32_t stored_row_position(const BmpHeader& h, int32_t row_length, int16_t y) {
     // Bottom-up files store the bottom row first; top-down ones the top row.
     uint32_t row = is_top_down(h) ? static_cast<uint32_t>(static_cast<int32_t>(y))
                                   : static_cast<uint32_t>(h.biHeight) - 1u - static_cast<uint32_t>(static_cast<int32_t>(y));
-    return wrap(h.bfOffBits + row * static_cast<uint32_t>(row_length));
-}
-
-bool image_end(const BmpHeader& h, int32_t& end) {
     constexpr uint32_t largest = 0x7FFFFFFF;
-    uint32_t width = static_cast<uint32_t>(h.biWidth);
-    if (h.biBitCount == 0 || width > (largest - 31) / h.biBitCount) return false;
-    uint32_t length = (width * h.biBitCount + 31) / 32 * 4;
-    uint32_t rows = image_rows(h);
-    if (h.bfOffBits > largest) return false;
-    if (length && rows > (largest - h.bfOffBits) / length) return false;
-    end = static_cast<int32_t>(h.bfOffBits + rows * length);
-    return true;
+    uint32_t length = static_cast<uint32_t>(row_length);
+    if (h.bfOffBits > largest || (length && row > (largest - h.bfOffBits) / length)) return -1;
+    return wrap(h.bfOffBits + row * length);
 }
 
 uint16_t colour_entries_in_file(const BmpHeader& h) {
     uint32_t start = file_header_size + h.biSize;
     if (start < h.biSize || h.bfOffBits <= start) return 0;   // (the first: biSize near 2^32)
-    uint32_t entries = (h.bfOffBits - start) / sizeof h.colour_table[0];
-    uint32_t used = h.biBitCount < 4 ? 1u << h.biBitCount : 16u;
+    uint32_t entries = (h.bfOffBits - start) / (h.biSize == 12 ? 3u : 4u);
+    uint32_t used = h.biBitCount < 8 ? 1u << h.biBitCount : 256u;
     return static_cast<uint16_t>(entries < used ? entries : used);
 }
 

@@ -37,21 +37,24 @@ constexpr SpreadTables vuex_plane_spread{};
 
 // The row conversion in hand-written real-mode code (row_planes.S): it is
 // the largest part of the time a 4-bit image takes to draw.
-extern "C" void vuex_rows_to_planes(const uint8_t* first, int16_t step, uint8_t* planes, uint16_t nb, uint16_t rows);
+extern "C" void vuex_rows_to_planes(uint16_t first, int16_t step, uint16_t planes, uint16_t nb, uint16_t rows,
+                                    uint16_t segment);
 
-void rows_to_planes(const uint8_t* first, int16_t step, uint16_t at, uint16_t nb, uint16_t rows) {
+void rows_to_planes(uint16_t first, int16_t step, uint16_t at, uint16_t nb, uint16_t rows) {
     if (nb > max_plane_row_bytes) nb = max_plane_row_bytes;
-    vuex_rows_to_planes(first, step, plane_images() + at, nb, rows);
+    vuex_rows_to_planes(static_cast<uint16_t>(input_offset + first), step, static_cast<uint16_t>(planes_offset + at), nb,
+                        rows, buffer_segment());
 }
 
-void row_2bit_to_planes(const uint8_t* row, uint16_t nb) {
+void row_2bit_to_planes(uint16_t row, uint16_t nb) {
     if (nb > max_plane_row_bytes) nb = max_plane_row_bytes;
-    uint8_t* low = plane_buffer(0);
-    uint8_t* high = plane_buffer(1);
-    for (uint16_t j = 0; j < nb; ++j, row += 2) {
-        low[j] = static_cast<uint8_t>(even_bits(row[0]) << 4 | even_bits(row[1]));
-        high[j] = static_cast<uint8_t>(even_bits(static_cast<uint8_t>(row[0] >> 1)) << 4 |
-                                       even_bits(static_cast<uint8_t>(row[1] >> 1)));
+    pc::FarPtr in = input_at(row), low = plane_at(0, 0), high = plane_at(1, 0);
+    for (uint16_t j = 0; j < nb; ++j) {
+        uint8_t a = pc::peek8(in.seg, static_cast<uint16_t>(in.off + 2 * j));
+        uint8_t b = pc::peek8(in.seg, static_cast<uint16_t>(in.off + 2 * j + 1));
+        pc::poke8(low.seg, static_cast<uint16_t>(low.off + j), static_cast<uint8_t>(even_bits(a) << 4 | even_bits(b)));
+        pc::poke8(high.seg, static_cast<uint16_t>(high.off + j),
+                  static_cast<uint8_t>(even_bits(static_cast<uint8_t>(a >> 1)) << 4 | even_bits(static_cast<uint8_t>(b >> 1))));
     }
 }
 

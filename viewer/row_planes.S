@@ -1,13 +1,15 @@
 # Rows of packed 4-bit pixels to the four plane images.  The host tests
 # run these bytes as VUEX.EXE holds them, on the simulated PC's core.
 #
-#   void vuex_rows_to_planes(const uint8_t* first, int16_t step, uint8_t* planes,
-#                            uint16_t nb, uint16_t rows)
+#   void vuex_rows_to_planes(uint16_t first, int16_t step, uint16_t planes,
+#                            uint16_t nb, uint16_t rows, uint16_t segment)
 #
 # Converts `rows` rows, row r being the 4 * nb bytes at first + r * step,
 # into bytes r * nb to r * nb + nb - 1 of the plane images at planes,
 # planes + S, planes + 2S and planes + 3S, S being the size of a plane
-# image (VUEX_PLANE_IMAGE_SIZE); nb is 0 to 100.  Each packed byte k of a
+# image (VUEX_PLANE_IMAGE_SIZE), all offsets in `segment` (VUEX's buffer
+# block, held in DS meanwhile: the tables and this routine's own words are
+# read through CS); nb is 0 to 100.  Each packed byte k of a
 # group of 8 pixels is looked up in its own 256-entry table of
 # vuex_plane_spread, which holds the byte's two pixels already shifted into
 # place in all four plane bytes at once; the four look-ups are ORed into
@@ -33,13 +35,13 @@
 # that each plane receives both bytes with one 16-bit store.
 .macro LOOK_UP acc
     lodsb
-    movl vuex_plane_spread(,%eax,4), \acc
+    movl %cs:vuex_plane_spread(,%eax,4), \acc
     lodsb
-    orl vuex_plane_spread + TABLE_SIZE(,%eax,4), \acc
+    orl %cs:vuex_plane_spread + TABLE_SIZE(,%eax,4), \acc
     lodsb
-    orl vuex_plane_spread + 2 * TABLE_SIZE(,%eax,4), \acc
+    orl %cs:vuex_plane_spread + 2 * TABLE_SIZE(,%eax,4), \acc
     lodsb
-    orl vuex_plane_spread + 3 * TABLE_SIZE(,%eax,4), \acc
+    orl %cs:vuex_plane_spread + 3 * TABLE_SIZE(,%eax,4), \acc
 .endm
 
 .macro PAIR slot
@@ -90,15 +92,19 @@ vuex_rows_to_planes:
     subw %bx, %di
     movw slots(%bx), %ax
     movw %ax, entry
+    movw 40(%esp), %ax           # the buffers' segment
+    pushw %ds
+    movw %ax, %ds
     xorl %eax, %eax
-1:  jmp *entry
+1:  jmp *%cs:entry
     .irp slot, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49
 s\slot: PAIR \slot
     .endr
     subw %bp, %si
-    addw row_bytes, %di
+    addw %cs:row_bytes, %di
     decw %cx
     jnz 1b
+    popw %ds
 9:
     popl %ebp
     popl %ebx

@@ -23,8 +23,8 @@ namespace {
 constexpr int stream_count = 2;
 FileStream streams[stream_count];
 
-// Reads from DOS at the stream's logical position into DS:dst.
-uint16_t dos_read(FileStream* s, uint32_t position, void* dst, uint16_t bytes) {
+// Reads from DOS at the stream's logical position into dst.
+uint16_t dos_read(FileStream* s, uint32_t position, FarPtr p, uint16_t bytes) {
     Regs r{};
     if (s->dos_position != position) {
         r.ax = 0x4200;
@@ -35,7 +35,6 @@ uint16_t dos_read(FileStream* s, uint32_t position, void* dst, uint16_t bytes) {
         if (r.flags & flag_carry) return 0;
         s->dos_position = position;
     }
-    FarPtr p = far_of(dst);
     r = Regs{};
     r.ax = 0x3F00;
     r.bx = s->handle;
@@ -74,34 +73,36 @@ FileStream* stream_open(const char* name) {
     return s;
 }
 
-uint16_t stream_read(FileStream* s, void* dst, uint16_t bytes) {
-    auto out = static_cast<uint8_t*>(dst);
+uint16_t stream_read_far(FileStream* s, FarPtr out, uint16_t bytes) {
     uint16_t done = 0;
     while (done < bytes) {
         uint16_t available = static_cast<uint16_t>(s->filled - s->next);
+        FarPtr at{static_cast<uint16_t>(out.off + done), out.seg};
         if (available == 0) {
             uint32_t position = s->buffer_position + s->filled;
             uint16_t wanted = static_cast<uint16_t>(bytes - done);
             if (wanted >= sizeof s->buffer) {
-                uint16_t n = dos_read(s, position, out + done, wanted);
+                uint16_t n = dos_read(s, position, at, wanted);
                 s->buffer_position = position + n;
                 s->filled = s->next = 0;
                 return static_cast<uint16_t>(done + n);
             }
             s->buffer_position = position;
             s->next = 0;
-            s->filled = dos_read(s, position, s->buffer, sizeof s->buffer);
+            s->filled = dos_read(s, position, far_of(s->buffer), sizeof s->buffer);
             if (s->filled == 0) break;
             continue;
         }
         uint16_t n = static_cast<uint16_t>(bytes - done);
         if (n > available) n = available;
-        far_copy(far_of(out + done), far_of(s->buffer + s->next), n);
+        far_copy(at, far_of(s->buffer + s->next), n);
         s->next = static_cast<uint16_t>(s->next + n);
         done = static_cast<uint16_t>(done + n);
     }
     return done;
 }
+
+uint16_t stream_read(FileStream* s, void* dst, uint16_t bytes) { return stream_read_far(s, far_of(dst), bytes); }
 
 uint16_t stream_seek(FileStream* s, int32_t position) {
     if (position < 0) return 1;

@@ -77,6 +77,13 @@ uint16_t stream_read(FileStream* s, void* dst, uint16_t bytes) {
     return static_cast<uint16_t>(std::fread(dst, 1, bytes, s->file));
 }
 
+uint16_t stream_read_far(FileStream* s, FarPtr dst, uint16_t bytes) {
+    std::vector<uint8_t> data(bytes);
+    uint16_t n = stream_read(s, data.data(), bytes);
+    for (uint16_t i = 0; i < n; ++i) poke8(dst.seg, static_cast<uint16_t>(dst.off + i), data[i]);
+    return n;
+}
+
 uint16_t stream_seek(FileStream* s, int32_t position) {
     sim::seeks.push_back(position);
     if (position < 0) return 1;

@@ -1,6 +1,7 @@
 // Runs VUEX.EXE's own bytes on the simulated PC's core: DOS with its file
-// services on a host folder that stands for drive C:, the video BIOS, the
-// VGA and the keyboard.
+// services on a host folder that stands for drive C: and its memory
+// blocks, the video BIOS, the VGA, a VESA BIOS with its frame buffer, and
+// the keyboard.  This is the machine VUEX is tested on.
 #pragma once
 #include <stdint.h>
 #include <stdlib.h>
@@ -15,9 +16,12 @@
 #include "common/bmp_header.h"
 #include "platform/sim/dos.h"
 #include "platform/sim/dos_files.h"
+#include "platform/sim/dos_memory.h"
 #include "platform/sim/exe.h"
 #include "platform/sim/file_stream.h"
 #include "platform/sim/keyboard.h"
+#include "platform/sim/vesa_bios.h"
+#include "platform/sim/vesa_frame_buffer.h"
 #include "platform/sim/vga.h"
 #include "platform/sim/video_bios.h"
 
@@ -80,6 +84,9 @@ public:
         vga_->set_mode(0x03);
         machine().write16(0x40, 0x63, 0x3D4);   // the CRTC port, as the BIOS keeps it
         keyboard_->empty_poll_limit = 100000;
+        memory_ = &machine().add_first<sim::DosMemory>(0, 0);
+        frame_ = &machine().add_first<sim::VesaFrameBuffer>();
+        vesa_ = &machine().add_first<sim::VesaBios>(*frame_);
         machine().add_first<Hooks>(*this);
     }
     ~Viewer() { std::filesystem::remove_all(folder_); }
@@ -89,6 +96,9 @@ public:
     sim::VideoBios& bios() { return *bios_; }
     sim::Vga& vga() { return *vga_; }
     sim::DosFiles& files() { return *files_; }
+    sim::DosMemory& memory() { return *memory_; }
+    sim::VesaBios& vesa() { return *vesa_; }
+    sim::VesaFrameBuffer& frame() { return *frame_; }
     const std::string& folder() const { return folder_; }
 
     void add_file(const std::string& name, const std::vector<uint8_t>& data) {
@@ -105,6 +115,8 @@ public:
     std::array<std::vector<uint8_t>, 4> shown;
     std::array<std::array<uint8_t, 3>, 256> shown_dac{};
     std::array<uint8_t, vga::attr::count> shown_attr{};
+    std::vector<uint8_t> shown_frame;   // the VESA frame buffer
+    uint16_t shown_vesa_mode = 0;       // the VESA mode in force, 0 for none
     bool drawn = false;
 
     // Runs VUEX.EXE with the command tail; `eflags` is the flags register
@@ -143,9 +155,11 @@ private:
         bool interrupt(uint8_t number, pc::Regs& r) override {
             if (number == 0x21 && pc::hi(r.ax) == 0x06 && !v.drawn) {
                 v.shown = v.vga().planes, v.shown_dac = v.vga().dac, v.shown_attr = v.vga().attr;
+                v.shown_frame = v.frame().memory, v.shown_vesa_mode = v.vesa().current;
                 v.drawn = true;
             }
             if (number == 0x10 && pc::hi(r.ax) == 0x00 && v.after_mode_set && (pc::lo(r.ax) & 0x7F) != 0x03) {
+                v.vesa().interrupt(number, r);
                 v.bios().interrupt(number, r);
                 v.after_mode_set(v.vga());
                 return true;
@@ -156,6 +170,9 @@ private:
     sim::Dos& dos_;
     std::string folder_;
     sim::DosFiles* files_;
+    sim::DosMemory* memory_;
+    sim::VesaFrameBuffer* frame_;
+    sim::VesaBios* vesa_;
     sim::Keyboard* keyboard_;
     sim::VideoBios* bios_;
     sim::Vga* vga_;

@@ -1,0 +1,56 @@
+// The simulated VESA BIOS extension (INT 10h AH = 4Fh, VBE 2.0) over the
+// VESA frame buffer: 4F00h (controller record with the mode list), 4F01h
+// (a mode's record), 4F02h (set a mode), 4F03h (the mode in force) and
+// 4F05h (window position); and the window function that the mode records
+// name, a far routine in the ROM that makes the 4F05h call.  A BIOS mode
+// set (AH = 00h) ends the VESA mode and goes on to the video BIOS.  Tests
+// choose the modes listed, the window's granularity and size, and whether
+// there is a window function or a VESA BIOS at all.
+#pragma once
+#include <stdint.h>
+
+#include <vector>
+
+#include "platform/sim/machine.h"
+#include "platform/sim/vesa_frame_buffer.h"
+
+namespace sim {
+
+struct VesaMode {
+    uint16_t number, width, height;
+    uint8_t bits;            // 8, 15, 16, 24 or 32
+    // Red, green, blue: field position and size (direct colour).
+    uint8_t red_position = 0, red_size = 0, green_position = 0, green_size = 0, blue_position = 0, blue_size = 0;
+};
+
+// DOSBox 0.74's S3 list, in part: 256 colours from 320x200 to 1280x1024,
+// 15, 16 and 32 bits from 320x200 to 1024x768 (32 bits to 800x600).
+std::vector<VesaMode> dosbox_vesa_modes();
+VesaMode direct_mode(uint16_t number, uint16_t width, uint16_t height, uint8_t bits);
+
+// Where the ROM holds the mode list and the window function.
+constexpr uint16_t vesa_mode_list_off = 0xE100;
+constexpr uint16_t vesa_window_function_off = 0xE000;
+
+class VesaBios : public Device {
+public:
+    explicit VesaBios(VesaFrameBuffer& frame);
+
+    std::vector<VesaMode> modes = dosbox_vesa_modes();
+    bool present = true;                 // false: no VESA BIOS answers
+    uint16_t granularity_kib = 64;       // window positions in these steps
+    uint16_t window_kib = 64;
+    bool window_function = true;         // the records name the ROM routine
+    uint16_t current = 0;                // the VESA mode in force, 0 for none
+    std::vector<uint16_t> modes_set;     // BX of every 4F02h call
+    unsigned window_moves = 0;           // 4F05h calls that set a position
+
+    const VesaMode* find(uint16_t number) const;
+    bool interrupt(uint8_t number, pc::Regs& r) override;
+
+private:
+    VesaFrameBuffer& frame_;
+    void write_mode_record(const VesaMode& mode, uint16_t seg, uint16_t off);
+};
+
+}  // namespace sim

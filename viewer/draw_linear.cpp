@@ -1,0 +1,74 @@
+// 8-bit, RLE8 and direct-colour images on the linear screens.
+#include "viewer/buffers.h"
+#include "viewer/display.h"
+#include "viewer/header.h"
+#include "viewer/layout.h"
+#include "viewer/linear_screen.h"
+#include "viewer/pixel_format.h"
+#include "viewer/rle.h"
+#include "viewer/screen.h"
+#include "viewer/stored_rows.h"
+
+namespace vuex {
+
+namespace {
+
+// One stored row and its screen pixels, for the per-pixel conversion.
+PC_PROGRAM_BUFFER(uint8_t, stored_row, screen_row_size + 4)
+PC_PROGRAM_BUFFER(uint8_t, converted_row, screen_row_size)
+
+extern "C" void vuex_bgr_to_xrgb(uint16_t src, uint16_t dst, uint16_t pixels, uint16_t segment);
+
+void rle8_row(int16_t y, const uint8_t* pixels, int16_t w) { put_row(static_cast<uint16_t>(y), pc::far_of(pixels), static_cast<uint16_t>(w)); }
+
+// Each stored row through `conversion` to its screen row.
+void draw_stored_rows(pc::FileStream* f, int16_t w, int16_t h, uint16_t source_bytes, Conversion conversion) {
+    const Screen& s = screen();
+    uint16_t out_bytes = static_cast<uint16_t>(w * s.pixel_bytes);
+    StoredRows r = stored_rows(h, static_cast<uint16_t>(w * source_bytes));
+    for (;;) {
+        int16_t y = r.next_y;
+        uint16_t rows = read_stored_rows(f, r);
+        if (rows == 0) break;
+        for (uint16_t i = 0; i < rows; ++i, y = static_cast<int16_t>(y + r.step)) {
+            pc::FarPtr row = input_at(static_cast<uint16_t>(i * r.stride));
+            switch (conversion) {
+            case Conversion::none: put_row(static_cast<uint16_t>(y), row, out_bytes); break;
+            case Conversion::bgr_to_xrgb:
+                vuex_bgr_to_xrgb(row.off, screen_row_at(0).off, static_cast<uint16_t>(w), row.seg);
+                put_row(static_cast<uint16_t>(y), screen_row_at(0), out_bytes);
+                break;
+            case Conversion::per_pixel:
+                pc::far_copy(pc::far_of(stored_row()), row, r.need);
+                convert_pixels(stored_row(), static_cast<uint16_t>(w), converted_row(), static_cast<uint16_t>(y));
+                put_row(static_cast<uint16_t>(y), pc::far_of(converted_row()), out_bytes);
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void draw_linear(pc::FileStream* f) {
+    const Screen& s = screen();
+    const BmpHeader& h = bmp_header();
+    uint32_t width = static_cast<uint32_t>(h.biWidth), rows = image_rows(h);
+    int16_t w = static_cast<int16_t>(width < s.width ? width : s.width);
+    int16_t hh = static_cast<int16_t>(rows < s.height ? rows : s.height);
+    begin_linear_screen();
+    if (s.kind == ScreenKind::indexed) {
+        if (s.dithered) load_cube_dac();
+        else load_table_dac();
+    }
+    if (image_format().coding == Coding::rle8) {
+        decode_rle(f, false, w, hh, rle8_row);
+    } else if (h.biBitCount == 8) {
+        draw_stored_rows(f, w, hh, 1, Conversion::none);
+    } else {
+        Conversion c = prepare_conversion();
+        draw_stored_rows(f, w, hh, static_cast<uint16_t>(h.biBitCount / 8), c);
+    }
+}
+
+}  // namespace vuex
