@@ -38,7 +38,7 @@
     popw %bp
     popw %bx
 .ifc \number,far
-    lcall *%cs:far_routine
+    lcallw *%cs:far_routine
 .else
     int $\number
 .endif

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -115,9 +116,50 @@ public:
     std::array<std::vector<uint8_t>, 4> shown;
     std::array<std::array<uint8_t, 3>, 256> shown_dac{};
     std::array<uint8_t, vga::attr::count> shown_attr{};
+    std::unique_ptr<sim::Vga> shown_vga;   // the adapter's registers, planes and DAC
     std::vector<uint8_t> shown_frame;   // the VESA frame buffer
     uint16_t shown_vesa_mode = 0;       // the VESA mode in force, 0 for none
     bool drawn = false;
+
+    // What the screen showed at the key wait at pixel x, y: red, green,
+    // blue widened to 8 bits (the low bits 0), and how many bits of each
+    // the screen has (6 for the DAC).
+    struct Rgb {
+        int c[3];
+        int bits[3];
+    };
+    Rgb shown_rgb(int x, int y) const {
+        Rgb out{};
+        auto from_dac = [&](uint8_t index) {
+            for (int c = 0; c < 3; ++c) out.c[c] = shown_vga->dac[index][c] << 2, out.bits[c] = 6;
+        };
+        if (shown_vesa_mode) {
+            const sim::VesaMode* m = vesa_->find(shown_vesa_mode);
+            int bytes = (m->bits + 7) / 8;
+            size_t at = size_t(y) * m->width * bytes + size_t(x) * bytes;
+            uint32_t p = 0;
+            for (int i = 0; i < bytes; ++i) p |= uint32_t(shown_frame[at + i]) << (8 * i);
+            if (m->bits == 8) return from_dac(uint8_t(p)), out;
+            const uint8_t pos[3] = {m->red_position, m->green_position, m->blue_position};
+            const uint8_t size[3] = {m->red_size, m->green_size, m->blue_size};
+            for (int c = 0; c < 3; ++c)
+                out.c[c] = int((p >> pos[c]) & ((1u << size[c]) - 1)) << (8 - size[c]), out.bits[c] = size[c];
+            return out;
+        }
+        uint8_t v = shown_vga->shown_pixel(uint16_t(x), uint16_t(y));
+        from_dac(shown_vga->shown() == sim::Vga::Shown::planar16 ? shown_vga->attr[v & 15] : v);
+        return out;
+    }
+    // The mode the image was shown in: the VESA mode, else the BIOS mode
+    // set before text mode came back.
+    uint16_t shown_mode() const {
+        if (shown_vesa_mode) return shown_vesa_mode;
+        return bios_->modes_set.size() >= 2 ? bios_->modes_set[bios_->modes_set.size() - 2] : 0xFFFF;
+    }
+
+    // Program block size for the next run, 0 for VUEX's own: a large one
+    // leaves DOS no memory to give.
+    uint16_t program_paragraphs = 0;
 
     // Runs VUEX.EXE with the command tail; `eflags` is the flags register
     // it starts with.
@@ -125,7 +167,7 @@ public:
         sim::ProgramSetup setup;
         setup.file_name = "VUEX";
         setup.tail = tail;
-        setup.paragraphs = sim::exe_paragraphs(vuex_exe());
+        setup.paragraphs = program_paragraphs ? program_paragraphs : sim::exe_paragraphs(vuex_exe());
         sim::load_program(setup);
         sim::start_exe(vuex_exe());
         if (eflags != 0x0202) {
@@ -156,6 +198,7 @@ private:
             if (number == 0x21 && pc::hi(r.ax) == 0x06 && !v.drawn) {
                 v.shown = v.vga().planes, v.shown_dac = v.vga().dac, v.shown_attr = v.vga().attr;
                 v.shown_frame = v.frame().memory, v.shown_vesa_mode = v.vesa().current;
+                v.shown_vga = std::make_unique<sim::Vga>(v.vga());
                 v.drawn = true;
             }
             if (number == 0x10 && pc::hi(r.ax) == 0x00 && v.after_mode_set && (pc::lo(r.ax) & 0x7F) != 0x03) {
