@@ -2,9 +2,11 @@
 // program on the simulated PC's core.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "tests/host/vuex_fixture.h"
+#include "tests/host/vuex_image.h"
 
 namespace {
 
@@ -53,33 +55,43 @@ std::vector<AcceptCase> accept_cases() {
         {"4 bits, bfSize 118", with_image(with_bits(4, 118)), true},
         {"4 bits, bfSize 117", with_image(with_bits(4, 117)), false},
         {"5 bits", with_image(with_bits(5, 1000000)), false},
-        {"8 bits", with_image(with_bits(8, 1000000)), false},
-        {"24 bits", with_image(with_bits(24, 1000000)), false},
+        {"8 bits, any bfSize", with_image(with_bits(8, 0)), true},
+        {"16 bits", with_image(with_bits(16, 0)), true},
+        {"24 bits", with_image(with_bits(24, 0)), true},
+        {"32 bits", with_image(with_bits(32, 0)), true},
+        {"64 bits", with_image(with_bits(64, 1000000)), false},
         {"bit count 0x8004", with_image(with_bits(0x8004, 1000000)), false},
-        {"run-length encoded", with_image(rle), false},
+        {"RLE4", with_image(rle), true},
+        {"RLE4, top-down", with_image(changed(rle, [](BmpHeader& h) { h.biHeight = -480; })), false},
+        {"RLE8 on 4 bits", with_image(changed(rle, [](BmpHeader& h) { h.biCompression = 1; })), false},
+        {"RLE8", with_image(changed(with_bits(8, 0), [](BmpHeader& h) { h.biCompression = 1; })), true},
+        {"RLE4 on 8 bits", with_image(changed(with_bits(8, 0), [](BmpHeader& h) { h.biCompression = 2; })), false},
+        {"bitfields on 16 bits", with_image(changed(with_bits(16, 0), [](BmpHeader& h) { h.biCompression = 3; })), true},
+        {"bitfields on 32 bits", with_image(changed(with_bits(32, 0), [](BmpHeader& h) { h.biCompression = 3; })), true},
+        {"bitfields on 24 bits", with_image(changed(with_bits(24, 0), [](BmpHeader& h) { h.biCompression = 3; })), false},
+        {"bitfields on 8 bits", with_image(changed(with_bits(8, 0), [](BmpHeader& h) { h.biCompression = 3; })), false},
+        {"JPEG (4)", with_image(changed(with_bits(24, 0), [](BmpHeader& h) { h.biCompression = 4; })), false},
+        {"PNG (5)", with_image(changed(with_bits(24, 0), [](BmpHeader& h) { h.biCompression = 5; })), false},
         {"compression beyond 16 bits", with_image(high_compression), false},
         {"not BM", with_image(not_bm), false},
         {"empty file", {}, false},
-        {"header alone", bytes_of(small), false},
-        // The image data must be there to its last stored row.
+        // Whatever follows an accepted header: nothing of it is needed to
+        // dump, and the display draws what is there.
+        {"header alone", bytes_of(small), true},
         {"complete 16x4", complete, true},
-        {"one byte short", one_byte_short, false},
-        {"top-down, complete", with_image(changed(small, [](BmpHeader& h) { h.biHeight = -4; })), true},
-        {"top-down, one byte short",
-         [&] {
-             std::vector<uint8_t> b = with_image(changed(small, [](BmpHeader& h) { h.biHeight = -4; }));
-             b.pop_back();
-             return b;
-         }(),
-         false},
-        {"image data at 4 GB - 256", with_image(changed(small, [](BmpHeader& h) { h.bfOffBits = 0xFFFFFF00; })), false},
-        {"height 2^31", with_image(changed(small, [](BmpHeader& h) { h.biHeight = INT32_MIN; })), false},
-        // Sizes no image has, and info headers other than the Windows ones.
+        {"one byte short", one_byte_short, true},
+        {"image data at 4 GB - 256", with_image(changed(small, [](BmpHeader& h) { h.bfOffBits = 0xFFFFFF00; })), true},
+        {"height 2^31", with_image(changed(small, [](BmpHeader& h) { h.biHeight = INT32_MIN; })), true},
+        // Sizes no image has, and info headers of other sizes.
         {"width 0", with_image(changed(small, [](BmpHeader& h) { h.biWidth = 0; })), false},
         {"width -16", with_image(changed(small, [](BmpHeader& h) { h.biWidth = -16; })), false},
         {"height 0", with_image(changed(small, [](BmpHeader& h) { h.biHeight = 0; })), false},
-        {"OS/2 1.x header (12 bytes)", with_image(changed(small, [](BmpHeader& h) { h.biSize = 12; })), false},
+        {"12-byte header whose 16-bit height is 0", with_image(changed(small, [](BmpHeader& h) { h.biSize = 12; })), false},
+        {"12-byte header, 16 x 4", with_image(changed(small, [](BmpHeader& h) { h.biSize = 12, h.biWidth = 4 << 16 | 16, h.biHeight = 4 << 16 | 1; })), true},
+        {"39-byte header", with_image(changed(small, [](BmpHeader& h) { h.biSize = 39; })), false},
+        {"64-byte header (OS/2 2.x)", with_image(changed(small, [](BmpHeader& h) { h.biSize = 64; })), true},
         {"V4 header", with_image(changed(small, [](BmpHeader& h) { h.biSize = 108, h.bfOffBits = 186; })), true},
+        {"125-byte header", with_image(changed(small, [](BmpHeader& h) { h.biSize = 125; })), false},
     };
 }
 
@@ -167,7 +179,7 @@ TEST(VuexHeader, DumpOfACaptureHeader) {
 }
 
 // Signed fields, the colour count taken from the low 16 bits as a signed
-// number and capped at the 16 entries the record holds.
+// number and capped at 2^bits.
 TEST(VuexHeader, DumpFieldsAndEntryCounts) {
     struct Case {
         uint32_t clr_used;
@@ -225,7 +237,7 @@ TEST(VuexHeader, SecondArgumentChoosesDumpOrDisplay) {
 
 TEST(VuexHeader, RejectedFileWithDumpSwitchStillFails) {
     vuex_test::Viewer v;
-    v.add_file("A.BMP", bytes_of(with_bits(8, 100000)));
+    v.add_file("A.BMP", bytes_of(with_bits(3, 100000)));
     sim::RunResult r = v.run("A.BMP d");
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.output, rejected);
@@ -274,6 +286,59 @@ TEST(VuexHeader, DisplayOpenFailureStillRestoresTheMode) {
     EXPECT_EQ(r.output, "\a* <<GONE.BMP>> file open error!! \r\n");
     EXPECT_EQ(v.bios().modes_set, (std::vector<uint8_t>{0x12, 0x03}));
     EXPECT_EQ(v.files().open_count(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The dump of files whose header is accepted, whatever follows it: an
+// 8-bit file's 256 entries, an OS/2 1.x header's fields (the others 0)
+// and 3-byte entries, a table cut by the end of the file (zeros), none
+// for direct colour.
+TEST(VuexHeader, DumpOfShortAndOtherFiles) {
+    auto table_line = [](int i, int b, int g, int r) {
+        char line[64];
+        std::snprintf(line, sizeof line, "*       %3d: %3d- %3d- %3d-   0 \r\n", i, b, g, r);
+        return std::string(line);
+    };
+    {
+        vuex_test::ImageSpec s;
+        s.bits = 8, s.clr_used = 256;
+        std::vector<uint8_t> file = vuex_test::make_headers(s, 0);
+        file.resize(file.size() - 4 * 56 - 2);   // 199 entries and half of the next
+        vuex_test::Viewer v;
+        v.add_file("A.BMP", file);
+        sim::RunResult r = v.run("A.BMP d");
+        ASSERT_EQ(r.code, 0);
+        vuex_test::Colour c = vuex_test::table_colour(198);
+        EXPECT_NE(r.output.find(table_line(198, c[2], c[1], c[0])), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(table_line(199, 0, 0, 0)), std::string::npos);
+        EXPECT_NE(r.output.find(table_line(255, 0, 0, 0)), std::string::npos);
+        EXPECT_EQ(r.output.find("256:"), std::string::npos);
+    }
+    {
+        vuex_test::ImageSpec s;
+        s.bits = 4, s.header = 12, s.width = 300, s.height = 2;
+        vuex_test::Viewer v;
+        v.add_file("A.BMP", vuex_test::make_headers(s, 0));
+        sim::RunResult r = v.run("A.BMP d");
+        ASSERT_EQ(r.code, 0);
+        EXPECT_NE(r.output.find("*  HeadSize : 12 \r\n*  Width    : 300 \r\n*  Height   : 2 \r\n*  Planes   : 1  \r\n"
+                                "*  BitCount : 4  \r\n*  Compress : 0 \r\n*  SizeImag : 0 \r\n*  XpelsMet : 0 \r\n"
+                                "*  YpelsMet : 0 \r\n*  ClrUsed  : 0 \r\n*  ClrImpo  : 0 \r\n* Color Map  Bl - Gr - Rd - xx\r\n"),
+                  std::string::npos)
+            << r.output;
+    }
+    {
+        vuex_test::ImageSpec s;
+        s.bits = 24, s.clr_used = 5;
+        vuex_test::Viewer v;
+        v.add_file("A.BMP", vuex_test::make_headers(s, 0));
+        sim::RunResult r = v.run("A.BMP d");
+        ASSERT_EQ(r.code, 0);
+        EXPECT_TRUE(r.output.size() > 32 && r.output.substr(r.output.size() - 32) == "* Color Map  Bl - Gr - Rd - xx\r\n");
+    }
 }
 
 }  // namespace
