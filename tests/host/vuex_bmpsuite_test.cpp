@@ -1,11 +1,10 @@
 // VUEX.EXE over every file of the public BMP suite (bmpsuite): each file
-// is either rejected with the message and exit code 1, or shown with every
-// pixel of the screen right.  "Right" is what a decoder written here for
-// uncompressed 1-, 2- and 4-bit files makes of it (colour table behind the
-// info header, rows bottom-up or top-down, every stored row present, every
-// index inside the table); where ImageMagick reads a file too, its pixels
-// must agree with that decoder's.  A file that the decoder cannot show
-// must be rejected.
+// is either rejected with the message and exit code 1 (the video mode
+// untouched), or shown and the text mode set back.  Every file of the
+// suite's g/ folder (the good ones) is shown, and each shown g/ and q/
+// file with every pixel as ImageMagick decodes it, to the precision of
+// the screen and of the file's own colour channels.  The b/ (bad) files
+// have no right picture: they must be rejected or shown cleanly.
 //
 // The suite is test data outside the repository: VSNAP_BMPSUITE names
 // suite.tgz (or a folder of it unpacked); without it, ../shared/bmpsuite/
@@ -36,58 +35,6 @@ uint32_t u32(const std::vector<uint8_t>& d, size_t at) {
     return at + 4 <= d.size() ? uint32_t(d[at] | d[at + 1] << 8 | d[at + 2] << 16 | uint32_t(d[at + 3]) << 24) : 0;
 }
 uint16_t u16(const std::vector<uint8_t>& d, size_t at) { return at + 2 <= d.size() ? uint16_t(d[at] | d[at + 1] << 8) : 0; }
-
-struct Rgb {
-    uint8_t r, g, b;
-    bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
-};
-
-// The image as the file describes it: width x height colour indices, top
-// row first, and the colour table.  Empty when the file is not a complete
-// uncompressed image of 1, 2 or 4 bits a pixel in a Windows-style header.
-struct Decoded {
-    int width = 0, height = 0;
-    std::vector<uint8_t> index;        // width * height
-    std::vector<Rgb> table;
-    Rgb at(int x, int y) const { return table[index[size_t(y) * width + x]]; }
-};
-
-std::optional<Decoded> decode(const std::vector<uint8_t>& d, std::string& why) {
-    if (d.size() < 54 || d[0] != 'B' || d[1] != 'M') return why = "not a BMP header", std::nullopt;
-    uint32_t offset = u32(d, 10), info = u32(d, 14);
-    int32_t width = int32_t(u32(d, 18)), height = int32_t(u32(d, 22));
-    uint16_t bits = u16(d, 28);
-    uint32_t compression = u32(d, 30), used = u32(d, 46);
-    if (info < 40) return why = "OS/2 1.x or short info header", std::nullopt;
-    if (bits != 1 && bits != 2 && bits != 4) return why = "bit count " + std::to_string(bits), std::nullopt;
-    if (compression != 0) return why = "compression " + std::to_string(compression), std::nullopt;
-    if (width <= 0 || height == 0 || height == INT32_MIN) return why = "size", std::nullopt;
-    uint64_t table_start = 14ull + info;
-    if (offset < table_start) return why = "image data inside the header", std::nullopt;
-    uint64_t entries = std::min<uint64_t>((offset - table_start) / 4, 1u << bits);
-    if (used && used < entries) entries = used;
-    Decoded img;
-    img.width = width;
-    img.height = height < 0 ? -height : height;
-    uint64_t stride = (uint64_t(width) * bits + 31) / 32 * 4;
-    if (offset + stride * img.height > d.size()) return why = "file ends before its last row", std::nullopt;
-    for (uint64_t i = 0; i < entries; ++i) {
-        size_t e = size_t(table_start + 4 * i);
-        img.table.push_back(Rgb{d[e + 2], d[e + 1], d[e]});
-    }
-    img.index.resize(size_t(img.width) * img.height);
-    for (int k = 0; k < img.height; ++k) {
-        int y = height < 0 ? k : img.height - 1 - k;
-        const uint8_t* row = &d[size_t(offset + stride * k)];
-        for (int x = 0; x < width; ++x) {
-            int bit = x * bits;
-            uint8_t v = uint8_t(row[bit / 8] >> (8 - bits - bit % 8) & ((1 << bits) - 1));
-            if (v >= img.table.size()) return why = "colour index beyond the table", std::nullopt;
-            img.index[size_t(y) * img.width + x] = v;
-        }
-    }
-    return img;
-}
 
 // ImageMagick's reading of the file as 8-bit RGB, when it reads it.
 std::optional<std::vector<uint8_t>> imagemagick_rgb(const fs::path& file, size_t pixels) {
@@ -142,91 +89,103 @@ private:
     std::vector<fs::path> files_;
 };
 
+// ImageMagick's size of the picture: width and height.
+std::optional<std::pair<int, int>> imagemagick_size(const fs::path& file) {
+    std::string command = "identify -format '%w %h' '" + file.string() + "' 2>/dev/null";
+    std::unique_ptr<FILE, int (*)(FILE*)> p(popen(command.c_str(), "r"), pclose);
+    int w = 0, h = 0;
+    if (!p || std::fscanf(p.get(), "%d %d", &w, &h) != 2 || w <= 0 || h <= 0) return std::nullopt;
+    return std::make_pair(w, h);
+}
+
+// The screen's size in the mode VUEX showed the picture in.
+std::pair<int, int> screen_size(vuex_test::Viewer& v) {
+    uint16_t mode = v.shown_mode();
+    if (const sim::VesaMode* m = v.vesa().find(mode)) return {m->width, m->height};
+    if (mode == 0x13) return {320, 200};
+    if (mode == 0x6A) return {800, 600};
+    return {640, 480};
+}
+
+// Bits of each colour channel in a 16- or 32-bit file (8 otherwise).
+std::array<int, 3> channel_bits(const std::vector<uint8_t>& d) {
+    std::array<int, 3> bits{8, 8, 8};
+    uint16_t count = u16(d, 28);
+    if (count != 16 && count != 32) return bits;
+    for (int c = 0; c < 3; ++c) {
+        uint32_t mask = u32(d, 30) == 3 ? u32(d, 54 + 4 * c) : count == 16 ? 0x1Fu << (10 - 5 * c) : 0xFFu << (16 - 8 * c);
+        int n = 0;
+        for (; mask; mask >>= 1) n += mask & 1;
+        bits[c] = n;
+    }
+    return bits;
+}
+
+// ImageMagick reads these otherwise than their format says: the 64-byte
+// OS/2 2.x header's picture comes out with its first colours black where
+// the suite's reference (g/pal8.bmp) and VUEX show red.
+const char* const imagemagick_differs[] = {"q/pal8os2v2.bmp", "q/pal8os2v2-sz.bmp"};
+
 TEST(VuexBmpSuite, EveryFileIsShownRightOrRejected) {
     Suite suite;
     if (suite.files().empty())
         GTEST_SKIP() << "BMP suite not found at " << suite.source() << " (set VSNAP_BMPSUITE to suite.tgz)";
-    bool imagemagick = have_imagemagick();
-    int shown = 0, refused = 0, agreed = 0;
-    std::vector<std::string> shown_names, imagemagick_declined;
+    if (!have_imagemagick()) GTEST_SKIP() << "ImageMagick (convert) not found";
+    int shown = 0, refused = 0;
+    std::string shown_list, refused_list, unverified;
     for (const fs::path& file : suite.files()) {
         std::string name = suite.name(file);
         SCOPED_TRACE(name);
-        std::vector<uint8_t> data = read_all(file);
-        std::string why;
-        std::optional<Decoded> want = decode(data, why);
-
         vuex_test::Viewer v;
-        v.add_file("T.BMP", data);
+        v.add_file("T.BMP", read_all(file));
         v.keyboard().type({0x1B});
         sim::RunResult r = v.run("T.BMP");
-        if (!want) {
-            // Nothing the decoder can show may be shown.
-            EXPECT_EQ(r.code, 1) << "shown, but " << why;
+        EXPECT_EQ(v.bios().modes_set.empty() ? 0x03 : v.bios().modes_set.back(), 0x03);
+        EXPECT_EQ(v.frame().writes_outside, 0u);
+        if (r.code != 0) {
+            EXPECT_EQ(r.code, 1);
             EXPECT_EQ(r.output, rejected);
             EXPECT_FALSE(v.drawn);
-            ++refused;
+            EXPECT_TRUE(v.bios().modes_set.empty()) << "a rejected file changed the video mode";
+            EXPECT_NE(name.rfind("g/", 0), 0u) << "a good file rejected";
+            ++refused, refused_list += " " + name;
             continue;
         }
-        ASSERT_EQ(r.code, 0) << r.output;
         ASSERT_TRUE(v.drawn);
-        EXPECT_EQ(v.bios().modes_set.back(), 0x03);
-        int screen_w = want->width > 640 || want->height > 480 ? 800 : 640;
-        int screen_h = screen_w == 800 ? 600 : 480;
-        v.look_at_shown(screen_w);
-        sim::Vga& vga = v.vga();
-        int wrong = 0;
-        for (int y = 0; y < screen_h && wrong < 5; ++y)
-            for (int x = 0; x < screen_w && wrong < 5; ++x) {
-                uint8_t value = vga.pixel(static_cast<uint16_t>(y * vga.row_bytes()), static_cast<uint16_t>(x));
-                bool inside = x < want->width && y < want->height;
-                if (!inside) {
-                    if (value != 0) ADD_FAILURE() << "outside the image, pixel " << x << "," << y << " is " << int(value), ++wrong;
-                    continue;
-                }
-                const std::array<uint8_t, 3>& dac = vga.dac[vga.attr[value & 0x0F]];
-                Rgb c = want->at(x, y);
-                std::array<uint8_t, 3> expected{uint8_t(c.r >> 2), uint8_t(c.g >> 2), uint8_t(c.b >> 2)};
-                if (dac != expected || value != want->index[size_t(y) * want->width + x]) {
-                    ADD_FAILURE() << "pixel " << x << "," << y << ": value " << int(value) << ", DAC " << int(dac[0]) << " "
-                                  << int(dac[1]) << " " << int(dac[2]) << "; want index "
-                                  << int(want->index[size_t(y) * want->width + x]) << ", " << int(expected[0]) << " "
-                                  << int(expected[1]) << " " << int(expected[2]);
-                    ++wrong;
-                }
-            }
-        ++shown;
-        shown_names.push_back(name);
-        // The decoder against ImageMagick, where ImageMagick reads the file.
-        if (imagemagick) {
-            auto seen = imagemagick_rgb(file, size_t(want->width) * want->height);
-            if (!seen) {
-                imagemagick_declined.push_back(name);
-                continue;
-            }
-            bool same = true;
-            for (int y = 0; y < want->height && same; ++y)
-                for (int x = 0; x < want->width && same; ++x) {
-                    const uint8_t* p = &(*seen)[(size_t(y) * want->width + x) * 3];
-                    same = want->at(x, y) == Rgb{p[0], p[1], p[2]};
-                }
-            EXPECT_TRUE(same) << "ImageMagick reads other pixels";
-            agreed += same;
+        ++shown, shown_list += " " + name;
+        if (name.rfind("b/", 0) == 0) continue;
+        if (std::find_if(std::begin(imagemagick_differs), std::end(imagemagick_differs),
+                         [&](const char* n) { return name == n; }) != std::end(imagemagick_differs))
+            continue;
+        std::array<int, 3> file_bits = channel_bits(read_all(file));
+        auto size = imagemagick_size(file);
+        auto rgb = size ? imagemagick_rgb(file, size_t(size->first) * size->second) : std::nullopt;
+        if (!rgb) {
+            // Nothing to compare with (ImageMagick reads no 2-bit file, for one).
+            EXPECT_NE(name.rfind("g/", 0), 0u) << "ImageMagick does not read a good file";
+            unverified += " " + name;
+            continue;
         }
+        auto [sw, sh] = screen_size(v);
+        int w = std::min(size->first, sw), h = std::min(size->second, sh), wrong = 0;
+        for (int y = 0; y < h && wrong < 5; ++y)
+            for (int x = 0; x < w && wrong < 5; ++x) {
+                vuex_test::Viewer::Rgb got = v.shown_rgb(x, y);
+                const uint8_t* want = &(*rgb)[(size_t(y) * size->first + x) * 3];
+                for (int c = 0; c < 3; ++c)
+                    if (std::abs(got.c[c] - want[c]) > (256 >> std::min(got.bits[c], file_bits[c]))) {
+                        ADD_FAILURE() << "pixel " << x << "," << y << " channel " << c << ": " << got.c[c] << ", ImageMagick "
+                                      << int(want[c]) << " (mode " << std::hex << v.shown_mode() << std::dec << ")";
+                        ++wrong;
+                        break;
+                    }
+            }
     }
-    std::string list;
-    for (const std::string& n : shown_names) list += " " + n;
-    std::string declined;
-    for (const std::string& n : imagemagick_declined) declined += " " + n;
-    std::cout << "BMP suite: " << suite.files().size() << " files, " << shown << " shown," << list << "; " << refused
-              << " rejected; ImageMagick "
-              << (imagemagick ? "agrees on " + std::to_string(agreed) + ", does not read" + declined : "not found")
-              << "\n";
+    std::cout << "BMP suite: " << suite.files().size() << " files, " << shown << " shown:" << shown_list << "\n"
+              << refused << " rejected:" << refused_list << "\n"
+              << "shown, not read by ImageMagick:" << unverified << "\n";
     RecordProperty("shown", shown);
     RecordProperty("rejected", refused);
-    // The suite's plain 1-, 2- and 4-bit files are among those shown.
-    for (const char* good : {"g/pal1.bmp", "g/pal1bg.bmp", "g/pal1wb.bmp", "g/pal4.bmp", "g/pal4gs.bmp", "q/pal2.bmp"})
-        EXPECT_NE(std::find(shown_names.begin(), shown_names.end(), good), shown_names.end()) << good;
 }
 
 }  // namespace
