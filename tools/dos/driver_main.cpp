@@ -55,6 +55,8 @@ const Command commands[] = {
     {"waitkey", "waitkey bios|dos mark, then wait for a key in the BIOS or in DOS (08h)", wait_key},
     {"writeuntil", "writeuntil FILE  mark, then write records through DOS until a key", write_until_key},
     {"tones", "tones            resident: report the speaker to the host at each tick", watch_tones},
+    {"shots", "shots            resident: screen shots at a program's first console poll", install_shots},
+    {"shot", "shot FILE W H    the next shot: W x H pixels into FILE, then Enter typed", arm_shot},
     {"pollmark", "pollmark         resident: mark the first console poll (21h/06h) to the host", mark_key_poll},
 };
 
