@@ -138,7 +138,7 @@ class Viewer(PCTestCase):
                 n = 1 << bits
                 self.assertEqual(table[:n], colour_table()[:n])
 
-    def test_bit_counts_0_and_3_and_truncated_files_are_rejected(self):
+    def test_bit_counts_0_and_3_are_rejected_and_short_files_shown(self):
         box = self.pc()
         box.add_program("VUEX.EXE")
         good = make_bmp(16, 4, 4, pattern)
@@ -147,15 +147,19 @@ class Viewer(PCTestCase):
         box.add_file("SHORT.BMP", good[:-1])
         box.add_program("TESTDRV.EXE")
         # A key typed later ends a VUEX that shows the file after all.
-        names = ["B0.BMP", "B3.BMP", "SHORT.BMP", "B3.BMP d"]
+        names = ["B0.BMP", "B3.BMP", "B3.BMP d"]
         commands = []
         for name in names:
             commands += ["TESTDRV later 0 9 " + KEY_ENTER, "VUEX " + name]
+        commands += ["TESTDRV later 0 9 " + KEY_ENTER, "VUEX SHORT.BMP", "TESTDRV getmode"]
         result = box.run(commands)
         for i, name in enumerate(names):
             with self.subTest(name):
                 self.assertEqual(result.codes[2 * i + 1], 1)
                 self.assertEqual(result.outputs[2 * i + 1], b"\a* Not Sopported File Format !! \r\n")
+        # A file that ends before its last row is drawn as far as it goes.
+        self.assertEqual((result.codes[-2], result.outputs[-2]), (0, b""))
+        self.assertEqual(result.outputs[-1], b"mode 03\r\n")
 
 
 class ViewerRealKey(PCTestCase):
