@@ -12,8 +12,9 @@
 # bench_int21 and bench_int10 watch a program's calls and stamp a window:
 #   'c' (capture): from the first file creation (3Ch, on entry) to the
 #       last close (3Eh, on return);
-#   'v' (viewer): from the return of the first mode set (INT 10h AH = 00h)
-#       to the first console poll (INT 21h AH = 06h);
+#   'v' (viewer): from the return of the first mode set (INT 10h AH = 00h,
+#       or the VESA BIOS's AX = 4F02h) to the first console poll (INT 21h
+#       AH = 06h);
 # and add up the time spent inside DOS reads and writes (3Fh, 40h) in the
 # window, and keep the largest write's byte count.  Every
 # hook returns with the caller's interrupt, trap and direction flags and
@@ -214,11 +215,13 @@ chain21:
 
     .globl bench_int10
 bench_int10:
-    testb %ah, %ah
-    jnz 1f
     cmpb $'v', %cs:bench_window
     jne 1f
     cmpb $0, %cs:bench_started
+    jne 1f
+    testb %ah, %ah               # a BIOS mode set
+    jz 2f
+    cmpw $0x4F02, %ax            # a VESA one
     je 2f
 1:  ljmp *%cs:bench_old10
 2:  pushfw                       # the first mode set: the viewer window opens

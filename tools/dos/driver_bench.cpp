@@ -22,6 +22,8 @@
 //                        copied unconverted to video memory with one Map
 //                        Mask write and one string move of double words per
 //                        plane, the key polled, the mode set back;
+//   vesafloor PHASE FILE the viewer floor of the VESA screens
+//                        (driver_bench_vesa.cpp);
 //   clockcheck CYCLES    busy loops of 10 to 250 ms timed by the time
 //                        stamps and by the BIOS tick count over many
 //                        repetitions, with channel 0 in its own mode and
@@ -55,13 +57,14 @@ namespace testdrv {
 namespace {
 
 constexpr uint8_t dos_vector = 0x21, video_vector = 0x10;
-constexpr uint16_t buffer_bytes = 24000;   // the viewer floor's blocks; the capture floor's buffer
 
-// The floors' buffer is a DOS memory block of its own for the run, so that
-// the resident helpers (`later`) keep no more than TESTDRV's small image.
 PC_PROGRAM_BUFFER(uint8_t, small_buffer, 128)
 PC_PROGRAM_BUFFER(uint8_t, exec_block, 160)
 
+}  // namespace
+
+// The floors' buffer is a DOS memory block of its own for the run, so that
+// the resident helpers (`later`) keep no more than TESTDRV's small image.
 uint16_t allocate_buffer() {
     pc::Regs r{};
     r.ax = 0x4800;
@@ -76,11 +79,23 @@ void free_buffer(uint16_t seg) {
     r.es = seg;
     pc::int21(r);
 }
+
+namespace {
 PC_PROGRAM_BUFFER(uint8_t, palette_table, 17)
 
 uint16_t own(void (*f)()) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(f)); }
 
-void hook(bool on, char window = 0) {
+// Clocks from a to b (each ticks, clocks into the tick).
+uint32_t clocks(const uint32_t a[2], const uint32_t b[2]) { return (b[0] - a[0]) * 65536u + b[1] - a[1]; }
+
+uint32_t now_since(const uint32_t t0[2]) {
+    uint32_t t[2];
+    bench_stamp(t);
+    return clocks(t0, t);
+}
+}  // namespace
+
+void hook(bool on, char window) {
     pc::interrupts_off();
     if (on) {
         bench_reset(window);
@@ -99,16 +114,6 @@ void hook(bool on, char window = 0) {
     pc::interrupts_on();
 }
 
-// Clocks from a to b (each ticks, clocks into the tick).
-uint32_t clocks(const uint32_t a[2], const uint32_t b[2]) { return (b[0] - a[0]) * 65536u + b[1] - a[1]; }
-
-uint32_t now_since(const uint32_t t0[2]) {
-    uint32_t t[2];
-    bench_stamp(t);
-    return clocks(t0, t);
-}
-
-// Waits for the next tick to begin, then `phase` clocks more.
 void wait_phase(uint16_t phase) {
     uint32_t first = bda::ticks();
     while (bda::ticks() == first) {
@@ -121,6 +126,16 @@ void wait_phase(uint16_t phase) {
 
 bool number(const char* text, unsigned long max, unsigned long& v) { return parse_number(text, v) && v <= max; }
 
+void poll_key() {
+    pc::Regs r;
+    do {
+        r = pc::Regs{};
+        r.ax = 0x0600;
+        r.dx = 0x00FF;
+        pc::int21(r);
+    } while (r.flags & pc::flag_zero);
+}
+
 int report() {
     if (!bench_start[0] && !bench_start[1]) return 3;
     if (!bench_end[0] && !bench_end[1]) return 4;
@@ -129,7 +144,7 @@ int report() {
     return 0;
 }
 
-uint16_t dos(uint16_t ax, uint16_t bx, uint16_t cx, pc::FarPtr p, bool* failed = nullptr) {
+uint16_t dos(uint16_t ax, uint16_t bx, uint16_t cx, pc::FarPtr p, bool* failed) {
     pc::Regs r{};
     r.ax = ax;
     r.bx = bx;
@@ -141,13 +156,11 @@ uint16_t dos(uint16_t ax, uint16_t bx, uint16_t cx, pc::FarPtr p, bool* failed =
     return r.ax;
 }
 
-uint16_t dos(uint16_t ax, uint16_t bx, uint16_t cx, const void* dx, bool* failed = nullptr) {
+uint16_t dos(uint16_t ax, uint16_t bx, uint16_t cx, const void* dx, bool* failed) {
     return dos(ax, bx, cx, pc::far_of(dx), failed);
 }
 
 uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-
-}  // namespace
 
 int bench_program(int argc, char** argv) {
     unsigned long phase;
@@ -326,12 +339,7 @@ int bench_viewer_floor(int argc, char** argv) {
         }
         done = static_cast<int16_t>(done + k);
     }
-    do {
-        r = pc::Regs{};
-        r.ax = 0x0600;
-        r.dx = 0x00FF;
-        pc::int21(r);
-    } while (r.flags & pc::flag_zero);
+    poll_key();
     dos(0x3E00, handle, 0, nullptr);
     pc::set_video_mode(saved);
     hook(false);

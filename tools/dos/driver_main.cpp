@@ -35,6 +35,7 @@ const Command commands[] = {
     {"benchint5", "benchint5 PHASE  time the installed copy's capture after INT 05h", bench_print_screen},
     {"capfloor", "capfloor PHASE BYTES  time the capture floor, rows a write as BYTES hold", bench_capture_floor},
     {"viewfloor", "viewfloor PHASE FILE  time the viewer floor for FILE", bench_viewer_floor},
+    {"vesafloor", "vesafloor PHASE FILE [screen]  time the VESA viewer floor for an 8- or 24-bit FILE", bench_vesa_floor},
     {"clockcheck", "clockcheck CYCLES  busy loops timed by stamps and by ticks", bench_clock_check},
     {"int5", "int5             raise INT 05h (print screen)", raise_print_screen},
     {"wait", "wait N           wait N timer ticks", wait_for_ticks},
