@@ -17,8 +17,6 @@ namespace {
 PC_PROGRAM_BUFFER(uint8_t, stored_row, screen_row_size + 4)
 PC_PROGRAM_BUFFER(uint8_t, converted_row, screen_row_size)
 
-extern "C" void vuex_bgr_to_xrgb(uint16_t src, uint16_t dst, uint16_t pixels, uint16_t segment);
-
 void rle8_row(int16_t y, const uint8_t* pixels, int16_t w) { put_row(static_cast<uint16_t>(y), pc::far_of(pixels), static_cast<uint16_t>(w)); }
 
 // Each stored row through `conversion` to its screen row.
@@ -30,20 +28,19 @@ void draw_stored_rows(pc::FileStream* f, int16_t w, int16_t h, uint16_t source_b
         int16_t y = r.next_y;
         uint16_t rows = read_stored_rows(f, r);
         if (rows == 0) break;
+        if (conversion == Conversion::bgr_to_xrgb) {
+            put_bgr_rows(static_cast<uint16_t>(y), r.step, input_at(0), r.stride, rows, static_cast<uint16_t>(w));
+            continue;
+        }
         for (uint16_t i = 0; i < rows; ++i, y = static_cast<int16_t>(y + r.step)) {
             pc::FarPtr row = input_at(static_cast<uint16_t>(i * r.stride));
-            switch (conversion) {
-            case Conversion::none: put_row(static_cast<uint16_t>(y), row, out_bytes); break;
-            case Conversion::bgr_to_xrgb:
-                vuex_bgr_to_xrgb(row.off, screen_row_at(0).off, static_cast<uint16_t>(w), row.seg);
-                put_row(static_cast<uint16_t>(y), screen_row_at(0), out_bytes);
-                break;
-            case Conversion::per_pixel:
-                pc::far_copy(pc::far_of(stored_row()), row, r.need);
-                convert_pixels(stored_row(), static_cast<uint16_t>(w), converted_row(), static_cast<uint16_t>(y));
-                put_row(static_cast<uint16_t>(y), pc::far_of(converted_row()), out_bytes);
-                break;
+            if (conversion == Conversion::none) {
+                put_row(static_cast<uint16_t>(y), row, out_bytes);
+                continue;
             }
+            pc::far_copy(pc::far_of(stored_row()), row, r.need);
+            convert_pixels(stored_row(), static_cast<uint16_t>(w), converted_row(), static_cast<uint16_t>(y));
+            put_row(static_cast<uint16_t>(y), pc::far_of(converted_row()), out_bytes);
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "viewer/linear_screen.h"
 
 #include "platform/hw/vga.h"
+#include "viewer/buffers.h"
 #include "viewer/dither.h"
 #include "viewer/header.h"
 #include "viewer/screen.h"
@@ -28,6 +29,56 @@ void select_bank(uint16_t bank) {
     *current_bank() = bank;
 }
 
+// Frame buffer byte `at`: its bank selected, its offset in the window
+// returned and `room` set to the bytes from there to the bank's end.
+uint16_t window_offset(uint32_t at, uint32_t& room) {
+    const Screen& s = screen();
+    uint16_t bank = static_cast<uint16_t>(at / s.window_span);
+    uint32_t off = at % s.window_span;
+    if (s.vesa && bank != *current_bank()) select_bank(bank);
+    room = s.window_span - off;
+    return static_cast<uint16_t>(off);
+}
+
+extern "C" void vuex_bgr_rows(uint16_t src, uint16_t src_segment, int16_t src_step, uint16_t dst, uint16_t dst_segment,
+                              int16_t dst_step, uint16_t pixels, uint16_t rows);
+
+// `bytes` bytes from src to frame buffer byte `at` on, split where a bank ends.
+void put_bytes(uint32_t at, pc::FarPtr src, uint16_t bytes) {
+    while (bytes > 0) {
+        uint32_t room;
+        uint16_t off = window_offset(at, room);
+        uint16_t n = room < bytes ? static_cast<uint16_t>(room) : bytes;
+        pc::far_copy_dwords(pc::FarPtr{off, screen().window_segment}, src, n);
+        src.off = static_cast<uint16_t>(src.off + n);
+        at += n;
+        bytes = static_cast<uint16_t>(bytes - n);
+    }
+}
+
+// A row that crosses a bank boundary: the pixels on each side converted
+// into the window, and a pixel that straddles the boundary (a scan line
+// that is not whole pixels) through the row buffer.
+void put_bgr_row(uint32_t at, pc::FarPtr src, uint16_t pixels) {
+    const Screen& s = screen();
+    while (pixels > 0) {
+        uint32_t room;
+        uint16_t off = window_offset(at, room);
+        uint16_t n = room / 4 < pixels ? static_cast<uint16_t>(room / 4) : pixels;
+        if (n == 0) {
+            pc::FarPtr pixel = screen_row_at(0);
+            vuex_bgr_rows(src.off, src.seg, 0, pixel.off, pixel.seg, 0, 1, 1);
+            put_bytes(at, pixel, 4);
+            n = 1;
+        } else {
+            vuex_bgr_rows(src.off, src.seg, 0, off, s.window_segment, 0, n, 1);
+        }
+        src.off = static_cast<uint16_t>(src.off + 3 * n);
+        at += 4u * n;
+        pixels = static_cast<uint16_t>(pixels - n);
+    }
+}
+
 void dac_entry(uint8_t red, uint8_t green, uint8_t blue) {
     pc::out8(vga::dac_data, red);
     pc::out8(vga::dac_data, green);
@@ -39,19 +90,29 @@ void dac_entry(uint8_t red, uint8_t green, uint8_t blue) {
 void begin_linear_screen() { *current_bank() = no_bank; }
 
 void put_row(uint16_t y, pc::FarPtr src, uint16_t bytes) {
+    if (y < screen().height) put_bytes(static_cast<uint32_t>(y) * screen().pitch, src, bytes);
+}
+
+void put_bgr_rows(uint16_t y, int16_t step, pc::FarPtr src, uint16_t stride, uint16_t rows, uint16_t pixels) {
     const Screen& s = screen();
-    if (y >= s.height) return;
-    uint32_t at = static_cast<uint32_t>(y) * s.pitch;
-    while (bytes > 0) {
-        uint16_t bank = static_cast<uint16_t>(at / s.window_span);
-        uint32_t off = at % s.window_span;
-        if (s.vesa && bank != *current_bank()) select_bank(bank);
-        uint32_t room = s.window_span - off;
-        uint16_t n = room < bytes ? static_cast<uint16_t>(room) : bytes;
-        pc::far_copy_dwords(pc::FarPtr{static_cast<uint16_t>(off), s.window_segment}, src, n);
-        src.off = static_cast<uint16_t>(src.off + n);
-        at += n;
-        bytes = static_cast<uint16_t>(bytes - n);
+    uint16_t bytes = static_cast<uint16_t>(pixels * 4);
+    while (rows > 0) {
+        uint16_t n = 1;
+        uint32_t at = static_cast<uint32_t>(y) * s.pitch, room;
+        uint16_t off = window_offset(at, room);
+        if (room < bytes) {
+            put_bgr_row(at, src, pixels);
+        } else {
+            // The rows after this one that lie wholly in its bank: upwards
+            // as far as the bank's start, downwards to its end.
+            n = static_cast<uint16_t>((step < 0 ? off : room - bytes) / s.pitch + 1);
+            if (n > rows) n = rows;
+            vuex_bgr_rows(src.off, src.seg, static_cast<int16_t>(stride), off, s.window_segment,
+                          static_cast<int16_t>(step * static_cast<int16_t>(s.pitch)), pixels, n);
+        }
+        y = static_cast<uint16_t>(y + step * static_cast<int16_t>(n));
+        src.off = static_cast<uint16_t>(src.off + n * stride);
+        rows = static_cast<uint16_t>(rows - n);
     }
 }
 

@@ -1,6 +1,7 @@
 // Drawing on a linear screen (viewer/screen.h): rows of pixels in the
 // screen's own format copied to y * pitch of the frame buffer, through the
-// window and its banks, in double words; a row that crosses a bank
+// window and its banks, in double words, or 24-bit pixels converted on
+// their way into a 32-bit screen's window; a row that crosses a bank
 // boundary is split there.  And the DAC of the 256-colour screens.
 #pragma once
 #include <stdint.h>
@@ -14,6 +15,14 @@ void begin_linear_screen();
 
 // `bytes` bytes from `src` to the start of screen row y.
 void put_row(uint16_t y, pc::FarPtr src, uint16_t bytes);
+
+// `rows` rows of `pixels` 24-bit pixels (blue, green, red) to the start of
+// screen rows y, y + step, ... (step +1 or -1) of a 32-bit screen, as
+// blue, green, red, 0 (viewer/bgr_to_xrgb.S: the top bytes are left as
+// the mode set cleared them); row r is read at src + r * stride, up to the
+// byte after its last pixel.  The rows that lie in one bank are converted
+// with one call of the conversion.
+void put_bgr_rows(uint16_t y, int16_t step, pc::FarPtr src, uint16_t stride, uint16_t rows, uint16_t pixels);
 
 // DAC registers 0-255 from the colour table (8-bit components / 4).
 void load_table_dac();

@@ -10,7 +10,8 @@ namespace vuex {
 
 // How a stored row reaches the screen: copied as it is (the file's pixels
 // are the mode's), through the double-word conversion of 24-bit pixels to
-// 32-bit ones (viewer/bgr_to_xrgb.S), or pixel by pixel.
+// 32-bit ones on their way into the window (viewer/bgr_to_xrgb.S), or
+// pixel by pixel.
 enum class Conversion : uint8_t { none, bgr_to_xrgb, per_pixel };
 
 // For bmp_header's image on screen(); sets up the per-pixel conversion.

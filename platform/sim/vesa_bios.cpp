@@ -48,7 +48,7 @@ const VesaMode* VesaBios::find(uint16_t number) const {
 void VesaBios::write_mode_record(const VesaMode& mode, uint16_t seg, uint16_t off) {
     Machine& m = machine();
     for (uint16_t i = 0; i < 256; ++i) m.at(seg, static_cast<uint16_t>(off + i)) = 0;
-    uint16_t pitch = static_cast<uint16_t>(mode.width * pixel_bytes(mode.bits));
+    uint16_t pitch = static_cast<uint16_t>(mode.width * pixel_bytes(mode.bits) + pitch_padding);
     put16(m, seg, off, 0x009B);                     // supported, resolution info, colour, graphics
     m.at(seg, static_cast<uint16_t>(off + 2)) = 0x07;   // window A: exists, readable, writable
     put16(m, seg, static_cast<uint16_t>(off + 4), granularity_kib);
@@ -115,7 +115,7 @@ bool VesaBios::interrupt(uint8_t number, pc::Regs& r) {
         frame_.width = mode->width;
         frame_.height = mode->height;
         frame_.pixel_bytes = pixel_bytes(mode->bits);
-        frame_.pitch = static_cast<uint16_t>(mode->width * frame_.pixel_bytes);
+        frame_.pitch = static_cast<uint16_t>(mode->width * frame_.pixel_bytes + pitch_padding);
         if (!(r.bx & 0x8000)) std::fill(frame_.memory.begin(), frame_.memory.end(), 0);
         r.ax = vesa_ok;
         return true;

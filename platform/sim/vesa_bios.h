@@ -40,6 +40,7 @@ public:
     bool present = true;                 // false: no VESA BIOS answers
     uint16_t granularity_kib = 64;       // window positions in these steps
     uint16_t window_kib = 64;
+    uint16_t pitch_padding = 0;          // bytes a scan line has past its pixels
     bool window_function = true;         // the records name the ROM routine
     uint16_t current = 0;                // the VESA mode in force, 0 for none
     std::vector<uint16_t> modes_set;     // BX of every 4F02h call

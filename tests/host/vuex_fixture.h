@@ -136,7 +136,7 @@ public:
         if (shown_vesa_mode) {
             const sim::VesaMode* m = vesa_->find(shown_vesa_mode);
             int bytes = (m->bits + 7) / 8;
-            size_t at = size_t(y) * m->width * bytes + size_t(x) * bytes;
+            size_t at = size_t(y) * frame_->pitch + size_t(x) * bytes;
             uint32_t p = 0;
             for (int i = 0; i < bytes; ++i) p |= uint32_t(shown_frame[at + i]) << (8 * i);
             if (m->bits == 8) return from_dac(uint8_t(p)), out;

@@ -231,6 +231,52 @@ TEST(VuexFormats, BankedRowsCrossingBanks) {
     }
 }
 
+// 24-bit pixels go into a 32-bit mode's window as blue, green, red and a
+// reserved 0, exactly as many as the row has: widths around the
+// conversion's pairs and groups of 64 pixels, rows split by banks between
+// pixels (bottom-up and top-down), and a scan line that is not whole
+// pixels (pixels straddling a bank boundary).
+TEST(VuexFormats, TrueColourRowsOnA32BitScreenAreExact) {
+    struct Case {
+        int width, height;
+        bool top_down;
+        uint16_t granularity, window, padding;
+        uint16_t mode;
+    } cases[] = {
+        {1, 3, false, 64, 64, 0, 0x10F},   {31, 3, false, 64, 64, 0, 0x10F},  {64, 3, false, 64, 64, 0, 0x10F},
+        {65, 3, false, 64, 64, 0, 0x10F},  {500, 30, false, 4, 32, 0, 0x112}, {499, 30, true, 4, 32, 0, 0x112},
+        {41, 60, false, 64, 64, 2, 0x10F},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + (c.top_down ? " top-down" : "") +
+                     ", scan line padded by " + std::to_string(c.padding));
+        vuex_test::Viewer v;
+        v.vesa().granularity_kib = c.granularity;
+        v.vesa().window_kib = c.window;
+        v.vesa().pitch_padding = c.padding;
+        ImageSpec s = spec(24);
+        s.width = c.width, s.height = c.height, s.top_down = c.top_down;
+        v.add_file("F.BMP", vuex_test::make_image(s));
+        v.keyboard().type({0x0D});
+        ASSERT_EQ(v.run("F.BMP").code, 0);
+        ASSERT_EQ(v.shown_mode(), c.mode);
+        EXPECT_EQ(v.frame().writes_outside, 0u);
+        const sim::VesaMode* m = v.vesa().find(c.mode);
+        int wrong = 0;
+        for (int y = 0; y < c.height && wrong < 5; ++y)
+            for (int x = 0; x < std::min(c.width + 4, int(m->width)) && wrong < 5; ++x) {
+                size_t at = size_t(y) * v.frame().pitch + size_t(x) * 4;
+                std::vector<int> got(v.shown_frame.begin() + long(at), v.shown_frame.begin() + long(at + 4));
+                Colour colour = x < c.width ? vuex_test::expected_colour(s, x, y) : Colour{0, 0, 0};
+                std::vector<int> want = {colour[2], colour[1], colour[0], 0};
+                if (got != want) {
+                    ADD_FAILURE() << "pixel " << x << "," << y;
+                    ++wrong;
+                }
+            }
+    }
+}
+
 // A file that ends inside its image: the rows that are there are drawn
 // (the last one as far as it goes), the rest stay colour 0, exit code 0.
 TEST(VuexFormats, ShortFilesAreDrawnAsFarAsTheyGo) {
