@@ -28,16 +28,17 @@ void draw_stored_rows(pc::FileStream* f, int16_t w, int16_t h, uint16_t source_b
         int16_t y = r.next_y;
         uint16_t rows = read_stored_rows(f, r);
         if (rows == 0) break;
+        // Whole blocks where no pixel is converted alone.
+        if (conversion == Conversion::none) {
+            put_rows(static_cast<uint16_t>(y), r.step, input_at(0), r.stride, rows, static_cast<uint16_t>(w));
+            continue;
+        }
         if (conversion == Conversion::bgr_to_xrgb) {
             put_bgr_rows(static_cast<uint16_t>(y), r.step, input_at(0), r.stride, rows, static_cast<uint16_t>(w));
             continue;
         }
         for (uint16_t i = 0; i < rows; ++i, y = static_cast<int16_t>(y + r.step)) {
             pc::FarPtr row = input_at(static_cast<uint16_t>(i * r.stride));
-            if (conversion == Conversion::none) {
-                put_row(static_cast<uint16_t>(y), row, out_bytes);
-                continue;
-            }
             pc::far_copy(pc::far_of(stored_row()), row, r.need);
             convert_pixels(stored_row(), static_cast<uint16_t>(w), converted_row(), static_cast<uint16_t>(y));
             put_row(static_cast<uint16_t>(y), pc::far_of(converted_row()), out_bytes);

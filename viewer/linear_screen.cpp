@@ -93,27 +93,49 @@ void put_row(uint16_t y, pc::FarPtr src, uint16_t bytes) {
     if (y < screen().height) put_bytes(static_cast<uint32_t>(y) * screen().pitch, src, bytes);
 }
 
-void put_bgr_rows(uint16_t y, int16_t step, pc::FarPtr src, uint16_t stride, uint16_t rows, uint16_t pixels) {
+namespace {
+
+// Rows y, y + step, ... of `pixels` pixels from src, src + stride, ...:
+// the screen's own pixels copied, or 24-bit ones converted (bgr).  The
+// rows that lie wholly in one bank go with one bank selection, copied in
+// a loop or converted with one call; a row that crosses a boundary is
+// split there.
+void put_rows(uint16_t y, int16_t step, pc::FarPtr src, uint16_t stride, uint16_t rows, uint16_t pixels, bool bgr) {
     const Screen& s = screen();
-    uint16_t bytes = static_cast<uint16_t>(pixels * 4);
+    uint16_t bytes = static_cast<uint16_t>(pixels * (bgr ? 4 : s.pixel_bytes));
+    int16_t dst_step = static_cast<int16_t>(step * static_cast<int16_t>(s.pitch));
     while (rows > 0) {
         uint16_t n = 1;
         uint32_t at = static_cast<uint32_t>(y) * s.pitch, room;
         uint16_t off = window_offset(at, room);
         if (room < bytes) {
-            put_bgr_row(at, src, pixels);
+            if (bgr) put_bgr_row(at, src, pixels);
+            else put_bytes(at, src, bytes);
         } else {
             // The rows after this one that lie wholly in its bank: upwards
             // as far as the bank's start, downwards to its end.
             n = static_cast<uint16_t>((step < 0 ? off : room - bytes) / s.pitch + 1);
             if (n > rows) n = rows;
-            vuex_bgr_rows(src.off, src.seg, static_cast<int16_t>(stride), off, s.window_segment,
-                          static_cast<int16_t>(step * static_cast<int16_t>(s.pitch)), pixels, n);
+            if (bgr) {
+                vuex_bgr_rows(src.off, src.seg, static_cast<int16_t>(stride), off, s.window_segment, dst_step, pixels, n);
+            } else {
+                pc::far_copy_rows(pc::FarPtr{off, s.window_segment}, dst_step, src, stride, bytes, n);
+            }
         }
         y = static_cast<uint16_t>(y + step * static_cast<int16_t>(n));
         src.off = static_cast<uint16_t>(src.off + n * stride);
         rows = static_cast<uint16_t>(rows - n);
     }
+}
+
+}  // namespace
+
+void put_rows(uint16_t y, int16_t step, pc::FarPtr src, uint16_t stride, uint16_t rows, uint16_t pixels) {
+    put_rows(y, step, src, stride, rows, pixels, false);
+}
+
+void put_bgr_rows(uint16_t y, int16_t step, pc::FarPtr src, uint16_t stride, uint16_t rows, uint16_t pixels) {
+    put_rows(y, step, src, stride, rows, pixels, true);
 }
 
 void load_table_dac() {

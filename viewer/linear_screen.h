@@ -16,6 +16,11 @@ void begin_linear_screen();
 // `bytes` bytes from `src` to the start of screen row y.
 void put_row(uint16_t y, pc::FarPtr src, uint16_t bytes);
 
+// `rows` rows of `pixels` pixels in the screen's own format from src, src
+// + stride, ... to the start of screen rows y, y + step, ... (step +1 or
+// -1); the rows that lie in one bank are copied after one bank selection.
+void put_rows(uint16_t y, int16_t step, pc::FarPtr src, uint16_t stride, uint16_t rows, uint16_t pixels);
+
 // `rows` rows of `pixels` 24-bit pixels (blue, green, red) to the start of
 // screen rows y, y + step, ... (step +1 or -1) of a 32-bit screen, as
 // blue, green, red, 0 (viewer/bgr_to_xrgb.S: the top bytes are left as

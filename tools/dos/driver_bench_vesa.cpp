@@ -9,10 +9,11 @@
 // as VUEX puts it, the stored rows read in VUEX's blocks (as many whole
 // rows as its input buffer holds, one DOS read each, after one seek), and
 // each row's stored bytes copied unconverted to y * pitch of the frame
-// buffer through the mode's window: one double-word string move per row
-// piece, a row split where its bank ends, the bank selected when it
-// changes through the mode's window function, else 4F05h, as VUEX
-// selects it; then the key polled.  With `screen` each row copies as many
+// buffer through the mode's window: the rows that lie wholly in one bank
+// after one selection, one double-word string move each, a row that
+// crosses a bank boundary split there, the bank selected through the
+// mode's window function, else 4F05h, as VUEX selects it; then the key
+// polled.  With `screen` each row copies as many
 // bytes as the screen row VUEX writes (the mode's bytes a pixel), read
 // from the stored row and on past it.  Mode 3 comes back after the
 // window.  Prints the mode and its bits a pixel before the figures.
@@ -114,19 +115,49 @@ void select_bank(const VesaMode& v, uint16_t bank) {
     *current_bank() = bank;
 }
 
-// `bytes` bytes from src to y * pitch, split where a bank ends.
-void copy_row(const VesaMode& v, uint16_t y, pc::FarPtr src, uint16_t bytes) {
-    uint32_t at = static_cast<uint32_t>(y) * v.pitch;
+// Frame buffer byte `at`: its bank selected when it is not the one in
+// force, its offset in the window returned, `room` the bytes from there
+// to the bank's end.
+uint16_t window_offset(const VesaMode& v, uint32_t at, uint32_t& room) {
+    uint16_t bank = static_cast<uint16_t>(at / v.window_span);
+    uint32_t off = at % v.window_span;
+    if (bank != *current_bank()) select_bank(v, bank);
+    room = v.window_span - off;
+    return static_cast<uint16_t>(off);
+}
+
+// `bytes` bytes from src to `at` on, split where a bank ends.
+void copy_bytes(const VesaMode& v, uint32_t at, pc::FarPtr src, uint16_t bytes) {
     while (bytes > 0) {
-        uint16_t bank = static_cast<uint16_t>(at / v.window_span);
-        uint32_t off = at % v.window_span;
-        if (bank != *current_bank()) select_bank(v, bank);
-        uint32_t room = v.window_span - off;
+        uint32_t room;
+        uint16_t off = window_offset(v, at, room);
         uint16_t n = room < bytes ? static_cast<uint16_t>(room) : bytes;
-        pc::far_copy_dwords(pc::FarPtr{static_cast<uint16_t>(off), v.window_segment}, src, n);
+        pc::far_copy_dwords(pc::FarPtr{off, v.window_segment}, src, n);
         src.off = static_cast<uint16_t>(src.off + n);
         at += n;
         bytes = static_cast<uint16_t>(bytes - n);
+    }
+}
+
+// Rows y, y + step, ... from src, src + stride, ..., `bytes` each, to
+// y * pitch: the rows that lie wholly in one bank after one selection,
+// one string move each; a row that crosses a bank boundary split there.
+void copy_rows(const VesaMode& v, uint16_t y, int16_t step, pc::FarPtr src, uint16_t stride, uint16_t rows, uint16_t bytes) {
+    int16_t dst_step = static_cast<int16_t>(step * static_cast<int16_t>(v.pitch));
+    while (rows > 0) {
+        uint16_t n = 1;
+        uint32_t at = static_cast<uint32_t>(y) * v.pitch, room;
+        uint16_t off = window_offset(v, at, room);
+        if (room < bytes) {
+            copy_bytes(v, at, src, bytes);
+        } else {
+            n = static_cast<uint16_t>((step < 0 ? off : room - bytes) / v.pitch + 1);
+            if (n > rows) n = rows;
+            pc::far_copy_rows(pc::FarPtr{off, v.window_segment}, dst_step, src, stride, bytes, n);
+        }
+        y = static_cast<uint16_t>(y + step * static_cast<int16_t>(n));
+        src.off = static_cast<uint16_t>(src.off + n * stride);
+        rows = static_cast<uint16_t>(rows - n);
     }
 }
 
@@ -192,10 +223,8 @@ int bench_vesa_floor(int argc, char** argv) {
     for (int16_t done = 0; done < rows;) {
         uint16_t k = static_cast<uint16_t>(rows - done < per_read ? rows - done : per_read);
         dos(0x3F00, handle, static_cast<uint16_t>(k * length), pc::FarPtr{0, seg});
-        for (uint16_t i = 0; i < k; ++i) {
-            int16_t y = static_cast<int16_t>(top_down ? done + i : rows - 1 - done - i);
-            copy_row(v, static_cast<uint16_t>(y), pc::FarPtr{static_cast<uint16_t>(i * length), seg}, copied);
-        }
+        uint16_t y = static_cast<uint16_t>(top_down ? done : rows - 1 - done);
+        copy_rows(v, y, top_down ? 1 : -1, pc::FarPtr{0, seg}, static_cast<uint16_t>(length), k, copied);
         done = static_cast<int16_t>(done + k);
     }
     poll_key();
