@@ -11,7 +11,7 @@ from tests.dos.pctest import PCTestCase, sjis
 from tests.dos.screens import DEFAULT_ATTR, MODES, check_capture, decode, expected_rows
 from tests.dos.pctest import setUpModule  # noqa: F401,E402  (one skip when the PC is missing)
 
-BACKENDS = ("dosbox", "qemu")
+BACKENDS = ("dosbox", "qemu", "bochs")
 
 
 CAPTURED = sjis("* 画面をキャプチャしました。\n\n")
@@ -19,7 +19,7 @@ FAILED = sjis("* 画面のキャプチャに失敗しました。\n")
 
 
 class Capture(PCTestCase):
-    backends = ("dosbox", "qemu")
+    backends = ("dosbox", "qemu", "bochs")
 
     def capture(self, mode, setup=(), machine="svga_s3", code=0, files=()):
         """VSNAP /P after TESTDRV drew; `code` is /P's expected exit code."""

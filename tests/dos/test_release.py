@@ -13,7 +13,7 @@ import zipfile
 from tests.dos.pctest import BUILD, ROOT, PCTestCase, sjis
 from tests.dos.pctest import setUpModule  # noqa: F401,E402  (one skip when the PC is missing)
 
-BACKENDS = ("dosbox", "qemu")
+BACKENDS = ("dosbox", "qemu", "bochs")
 
 CONTENTS = ["VSNAP.EXE", "VUEX.EXE", "READ.ME", "README.TXT"]
 PACKAGE = ["APPINFO/VSNAP.LSM", "BIN/VSNAP.EXE", "BIN/VUEX.EXE", "DOC/VSNAP/READ.ME", "DOC/VSNAP/README.TXT"]
@@ -65,7 +65,7 @@ class Release(PCTestCase):
 
 
 class ReleaseOnFreeDos(PCTestCase):
-    backends = ("qemu",)
+    backends = ("qemu", "bochs")
 
     def test_package_unpacked_onto_the_freedos_floppy_runs(self):
         out = tempfile.mkdtemp(prefix="vsnap-dist-")
