@@ -78,9 +78,10 @@ def _template_dir():
     return path
 
 
-def _template(name, make):
-    """The template NAME, made by make(path) unless it is there already."""
-    directory = _template_dir()
+def template(name, make, directory=None):
+    """The template NAME (in `directory`, the templates' folder unless
+    said), made by make(path) unless it is there already."""
+    directory = directory or _template_dir()
     path = os.path.join(directory, name)
     with _template_lock:
         if os.path.exists(path):
@@ -110,7 +111,7 @@ def boot_floppy_template():
         with open(path, "wb") as f:
             f.write(data)
 
-    return _template("freedos-%s.img" % hashlib.sha256(data).hexdigest()[:16], make)
+    return template("freedos-%s.img" % hashlib.sha256(data).hexdigest()[:16], make)
 
 
 def _chs(lba):
@@ -134,7 +135,7 @@ def work_disk_template():
         mtools("mformat", "-i", partition(path), "-T", str(count), "-h", str(HEADS), "-s", str(SECTORS),
                "-H", str(PART_START), "-v", "WORK", "::")
 
-    return _template("work-%dx%dx%d.img" % (CYLINDERS, HEADS, SECTORS), make)
+    return template("work-%dx%dx%d.img" % (CYLINDERS, HEADS, SECTORS), make)
 
 
 def put_files(image, files, staging):

@@ -1,10 +1,14 @@
 """The QEMU backend: Debian's qemu-system-i386 with its SeaBIOS, booting
-the FreeDOS floppy (tools/dospc/freedos.py), with the work disk C: an IDE
-disk.  Now and then (a few boots in a hundred, more on a busy host)
-SeaBIOS's IDE driver meets its 32-second timeout at FreeDOS's first read
-of it; a virtio or AHCI disk avoids that but makes the VGA BIOS hang in
-video mode sets.  SeaBIOS's own log goes to the run's seabios.log; a
-timeout there is noted on standard error.
+the FreeDOS floppy (tools/dospc/freedos.py), with the work disk C: on an
+LSI 53C895A SCSI controller.
+
+On the IDE controller SeaBIOS's IDE driver, polling the disk's status,
+met its 32-second timeout at FreeDOS's first read of the disk in about
+one boot of eight when fifteen ran at once, whichever way QEMU read the
+file (its thread pool, io_uring or O_DIRECT) and with single-threaded
+TCG too; on the SCSI controller it did not.  (A virtio disk makes the VGA
+BIOS hang in video mode sets.)  SeaBIOS's own log goes to the run's
+seabios.log; a timeout there is noted on standard error.
 
 Each run has its own disks, monitor socket and time limit, so parallel
 runs never meet; a run that outlives its limit is killed.  The guest
@@ -46,9 +50,15 @@ class QemuPC(FreeDosPC):
     quit_program = QUIT_PROGRAM
     missing = staticmethod(missing)
 
-    def _launch(self, boot, hd, b):
+    def __init__(self, **properties):
+        super().__init__(**properties)
         self.monitor_path = os.path.join(self.work, "monitor.sock")
         self.bios_log = os.path.join(self.work, "seabios.log")
+
+    def _launch(self, boot, hd, b):
+        for leftover in (self.bios_log, self.monitor_path):     # of a boot before
+            if os.path.exists(leftover):
+                os.remove(leftover)
         drives = ["-drive", "file=%s,format=raw,if=floppy,index=0" % boot]
         if self.drive_b == "readonly":
             drives += ["-drive", "file=%s,format=raw,if=floppy,index=1,readonly=on" % b]
@@ -56,7 +66,9 @@ class QemuPC(FreeDosPC):
             drives += ["-drive", "file=%s,format=raw,if=floppy,index=1" % b]
         elif self.drive_b == "empty":
             drives += ["-drive", "if=floppy,index=1"]
-        drives += ["-drive", "file=%s,format=raw,if=ide,index=0" % hd]
+        drives += ["-device", "lsi53c895a,id=scsi0",
+                   "-drive", "file=%s,format=raw,if=none,id=work" % hd,
+                   "-device", "scsi-hd,bus=scsi0.0,drive=work"]
         command = [QEMU, "-accel", os.environ.get("VSNAP_QEMU_ACCEL", ACCEL), "-display", "none", "-m", "16",
                    "-boot", "a", "-no-reboot",
                    "-chardev", "file,id=bioslog,path=%s" % self.bios_log,
