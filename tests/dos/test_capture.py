@@ -2,12 +2,14 @@
 in the 16-colour modes, with a changed palette, a split screen and a
 moved start address (the expected images are in screens.py); and what it
 does when it cannot: a refused screen, a missing directory, a path too
-long, a full floppy disk, each with exit code 1 and no file left."""
+long, a full floppy disk, a write-protected floppy and a drive without a
+disk (DOS's own critical-error prompt, answered Fail), each with exit code
+1 and no file left."""
 import os
 import subprocess
 import unittest
 
-from tests.dos.pctest import PCTestCase, sjis
+from tests.dos.pctest import BACKEND, PCTestCase, sjis
 from tests.dos.screens import DEFAULT_ATTR, MODES, check_capture, decode, expected_rows
 from tests.dos.pctest import setUpModule  # noqa: F401,E402  (one skip when the PC is missing)
 
@@ -121,6 +123,39 @@ class Capture(PCTestCase):
             self.assertTrue(f.read().endswith(sjis("\a* 書き込みファイルのパス名が長すぎます。\n")))
         self.assertEqual(os.path.getsize(box.path("VSNAP00.BMP")), 153718)
         self.check_image(box, 0x12)
+
+
+class CriticalErrorPrompt(PCTestCase):
+    """VSNAP /P puts no critical-error handler of its own in place, so a
+    write-protected floppy or a drive without a disk brings DOS's own
+    prompt, as with DOS's commands.  TESTDRV answer types Fail (f) once DOS
+    waits at the prompt and writes the prompt's two rows to the host."""
+    backends = ("qemu", "bochs")
+    ERRORS = {
+        # drive B:, backend: DOS's words for the error (00h, 0Ch and 02h)
+        ("readonly", "qemu"): b"Error writing to drive B: DOS area: write-protection violation attempted",
+        ("readonly", "bochs"): b"Error writing to drive B: DOS area: write-protection violation attempted",
+        ("empty", "qemu"): b"Error reading from drive B: DOS area: general failure",
+        ("empty", "bochs"): b"Error reading from drive B: DOS area: drive not ready",
+    }
+    PROMPT = b"(A)bort, (I)gnore, (R)etry, (F)ail?"
+
+    def test_fail_gives_exit_code_1_and_no_file(self):
+        for drive_b in ("readonly", "empty"):
+            with self.subTest(drive_b=drive_b):
+                pc = self.pc(drive_b=drive_b)
+                pc.add_program("VSNAP.EXE")
+                pc.add_program("TESTDRV.EXE")
+                result = pc.run(["TESTDRV answer 0x2166", "VSNAP /P /FB:\\"])
+                self.assertEqual(result.codes, [0, 1], result.outputs)
+                self.assertTrue(result.outputs[1].endswith(sjis("* ファイル出力パス： B:\\VSNAP00.BMP \n") + FAILED),
+                                result.outputs[1])
+                # One prompt, answered once.
+                self.assertEqual(result.log, b"answered\n" + self.ERRORS[drive_b, BACKEND].ljust(80) + b"\n" +
+                                 self.PROMPT.ljust(80) + b"\n")
+                self.assertFalse([n for n in os.listdir(result.folder) if n.endswith(".BMP")])
+                if drive_b == "readonly":
+                    self.assertEqual(os.listdir(pc.b_folder), [])
 
 
 def mtools(*args, image):
