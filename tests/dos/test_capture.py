@@ -10,6 +10,7 @@ import subprocess
 import unittest
 
 from tests.dos.pctest import BACKEND, PCTestCase, sjis
+from tools.dospc.disks import KEEP_TEXT
 from tests.dos.screens import DEFAULT_ATTR, MODES, check_capture, decode, expected_rows
 from tests.dos.pctest import setUpModule  # noqa: F401,E402  (one skip when the PC is missing)
 
@@ -169,9 +170,11 @@ def free_bytes(image):
 
 
 class FullDisk(PCTestCase):
-    """DOSBox mounts the floppy image as A: (imgmount); QEMU's own full-disk
-    case is in test_real_key_faults."""
-    backends = ("dosbox",)
+    """A floppy with FREE bytes left: DOSBox mounts an image of ours as A:
+    (imgmount), the FreeDOS PCs have theirs in drive B: (KEEP.TXT and
+    FILL.DAT); QEMU's and Bochs's full disk under the real key is in
+    test_real_key_faults."""
+    backends = ("dosbox", "qemu", "bochs")
     FREE = 61440             # what the 640 x 480 file of 153,718 bytes meets
 
     def floppy(self, box):
@@ -184,24 +187,33 @@ class FullDisk(PCTestCase):
         mtools("mcopy", box.path("FILLER.BIN"), "::FILLER.BIN", image=image)
         os.remove(box.path("FILLER.BIN"))
         self.assertEqual(free_bytes(image), self.FREE)
-        return image, filler
+        return image, {"FILLER.BIN": filler}
 
     def test_full_disk_is_a_failure_and_the_floppy_stays_sound(self):
-        box = self.pc(cycles="max")
+        if self.on_freedos:
+            box = self.pc(drive_b="full", full_free=self.FREE)
+            drive, setup = "B", []
+        else:
+            box = self.pc(cycles="max")
+            image, files = self.floppy(box)
+            drive, setup = "A", ["imgmount a %s -t floppy" % image]
         box.add_program("VSNAP.EXE")
         box.add_program("TESTDRV.EXE")
-        image, filler = self.floppy(box)
-        result = box.run(["TESTDRV mode 0x12", "TESTDRV pattern", "VSNAP /P /FA:\\ > OUT.TXT"],
-                         setup=["imgmount a %s -t floppy" % image])
+        result = box.run(["TESTDRV mode 0x12", "TESTDRV pattern", "VSNAP /P /F%s:\\ > OUT.TXT" % drive], setup=setup)
+        if self.on_freedos:
+            image = box.b_image
+            files = {"KEEP.TXT": KEEP_TEXT, "FILL.DAT": mtools("mcopy", "::FILL.DAT", "-", image=image)}
+            self.assertEqual(set(files["FILL.DAT"]), {0x5A})
         self.assertEqual(result.codes, [0, 0, 1])
         with open(box.path("OUT.TXT"), "rb") as f:
-            self.assertTrue(f.read().endswith(sjis("* ファイル出力パス： A:\\VSNAP00.BMP \n") + FAILED))
-        # The partial file is gone, its clusters free again, the filler
-        # reads back whole and the file system checks clean.
+            self.assertTrue(f.read().endswith(sjis("* ファイル出力パス： %s:\\VSNAP00.BMP \n" % drive) + FAILED))
+        # The partial file is gone, its clusters free again, the files
+        # before it read back whole and the file system checks clean.
         listing = mtools("mdir", "-b", "::", image=image).decode("ascii").split()
-        self.assertEqual(listing, ["::/FILLER.BIN"])
+        self.assertEqual(sorted(listing), sorted("::/" + name for name in files))
         self.assertEqual(free_bytes(image), self.FREE)
-        self.assertEqual(mtools("mcopy", "::FILLER.BIN", "-", image=image), filler)
+        for name, data in files.items():
+            self.assertEqual(mtools("mcopy", "::" + name, "-", image=image), data)
         check = subprocess.run(["fsck.fat", "-n", image], capture_output=True, text=True)
         self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
 

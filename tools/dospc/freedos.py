@@ -52,6 +52,7 @@ class FreeDosPC(BasePC):
         super().__init__(os.path.join(self.work, "C"))
         os.makedirs(self.folder)
         self.b_folder = os.path.join(self.work, "B")
+        self.b_image = os.path.join(self.work, "b.img")     # drive B:'s disk after a run
         self.dos_version = dos_version
         self.drive_b = drive_b
         self.full_free = full_free
@@ -93,7 +94,7 @@ class FreeDosPC(BasePC):
         shutil.copyfile(disks.work_disk_template(), hd)
         disks.copy_folder_in(disks.partition(hd), self.folder)
 
-        b = os.path.join(self.work, "b.img")
+        b = self.b_image
         if self.drive_b == "readonly":
             disks.blank_floppy(b)
         elif self.drive_b == "full":
