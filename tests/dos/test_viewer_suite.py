@@ -19,7 +19,7 @@ import unittest
 from tests.dos.pctest import ROOT, PCTestCase
 from tests.dos.pctest import setUpModule  # noqa: F401  (one skip when the PC is missing)
 
-BACKENDS = ("dosbox", "qemu")
+BACKENDS = ("dosbox", "qemu", "bochs")
 
 SUITE = os.environ.get("VSNAP_BMPSUITE") or os.path.join(ROOT, "..", "shared", "bmpsuite", "suite.tgz")
 REJECTED = b"\a* Not Sopported File Format !! \r\n"
@@ -97,7 +97,7 @@ def shot_pixels(shot):
 
 
 class ViewerSuite(PCTestCase):
-    backends = ("dosbox", "qemu")
+    backends = ("dosbox", "qemu", "bochs")
 
     def setUp(self):
         if not os.path.isfile(SUITE):
@@ -111,7 +111,7 @@ class ViewerSuite(PCTestCase):
 
     def run_folder(self, sub):
         names = sorted(n for n in os.listdir(os.path.join(self.folder, sub)) if n.endswith(".bmp"))
-        properties = {} if self.on_qemu else {"cycles": "fixed 200000"}
+        properties = {} if self.on_freedos else {"cycles": "fixed 200000"}
         pc = self.pc(**properties)
         pc.add_program("VUEX.EXE")
         pc.add_program("TESTDRV.EXE")
