@@ -58,7 +58,6 @@ inline uint8_t hi(uint16_t w) { return static_cast<uint8_t>(w >> 8); }
 //   uint8_t  in8(uint16_t port); void out8(port, v); void out16(port, v)
 //   void     interrupts_off(); void interrupts_on()
 //   void     int21(Regs&); void int10(Regs&); void int67(Regs&)
-//   void     call_far(FarPtr routine, Regs&)   the record around a far call
 
 // Accessors built on the ones above (platform/hw/*.h) are forced inline in
 // the DOS build, as these are, so that resident code may use them.

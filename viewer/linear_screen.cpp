@@ -13,19 +13,16 @@ namespace {
 PC_PROGRAM_BUFFER(uint16_t, current_bank, 1)
 constexpr uint16_t no_bank = 0xFFFF;
 
-// Window position `bank` (in banks of window_span bytes): the mode's
-// window function when it has one, else INT 10h 4F05h.
+// Window position `bank` (in banks of window_span bytes), with INT 10h
+// 4F05h.  Not through the mode's window function: the LGPL VGA BIOS's
+// (Bochs's) pops a word it never pushed and returns elsewhere.
 void select_bank(uint16_t bank) {
     const Screen& s = screen();
     pc::Regs r{};
+    r.ax = 0x4F05;
     r.bx = s.window;
     r.dx = static_cast<uint16_t>(bank * s.bank_step);
-    if (s.window_function.seg != 0 || s.window_function.off != 0) {
-        pc::call_far(s.window_function, r);
-    } else {
-        r.ax = 0x4F05;
-        pc::int10(r);
-    }
+    pc::int10(r);
     *current_bank() = bank;
 }
 

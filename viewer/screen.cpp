@@ -78,7 +78,6 @@ bool read_mode(uint16_t number, ScreenKind kind, Screen& s) {
     s.window_segment = le16(m + 8 + 2 * window);
     s.bank_step = granules;
     s.window_span = static_cast<uint32_t>(granules) * granularity * 1024u;
-    s.window_function = pc::FarPtr{le16(m + 12), le16(m + 14)};
     return true;
 }
 

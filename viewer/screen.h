@@ -7,7 +7,7 @@
 //   direct     16-, 24- and 32-bit images: a VESA direct-colour mode
 // A linear screen (indexed, direct) is drawn a row at a time at y * pitch
 // of its frame buffer, through the window at window_segment and the banks
-// that the mode's window function or INT 10h 4F05h selects.
+// that INT 10h 4F05h selects.
 #pragma once
 #include <stdint.h>
 
@@ -34,7 +34,6 @@ struct Screen {
     uint32_t window_span;      // bytes of the frame buffer one bank shows
     uint16_t bank_step;        // window positions (granules) from one bank to the next
     uint8_t window;            // 0 window A, 1 window B
-    pc::FarPtr window_function;   // 0:0 when the BIOS gives none
     bool dithered;             // a direct-colour image on an indexed screen
 };
 

@@ -160,14 +160,12 @@ PC_INLINE void interrupts_on() { asm volatile("sti" ::: "memory"); }
 extern "C" void pc_int21(pc::Regs* r);
 extern "C" void pc_int10(pc::Regs* r);
 extern "C" void pc_int67(pc::Regs* r);
-extern "C" void pc_call_far(pc::Regs* r, uint32_t routine);
 extern "C" uint16_t pc_psp_segment;
 
 namespace pc {
 inline void int21(Regs& r) { pc_int21(&r); }
 inline void int10(Regs& r) { pc_int10(&r); }
 inline void int67(Regs& r) { pc_int67(&r); }
-inline void call_far(FarPtr routine, Regs& r) { pc_call_far(&r, uint32_t(routine.seg) << 16 | routine.off); }
 inline uint16_t psp_seg() { return pc_psp_segment; }
 }  // namespace pc
 

@@ -7,16 +7,9 @@
     .code16gcc
     .text
 
-# void pc_call_far(Regs* r, uint32_t routine): the same record around a
-# far call of routine (segment in the high word), such as a VESA BIOS's
-# window function.
 .macro SOFT_INT name, number
     .globl \name
 \name:
-.ifc \number,far
-    movl 8(%esp), %eax
-    movl %eax, %cs:far_routine
-.endif
     pushl %ebp
     pushl %ebx
     pushl %esi
@@ -37,11 +30,7 @@
     popw %ds
     popw %bp
     popw %bx
-.ifc \number,far
-    lcallw *%cs:far_routine
-.else
     int $\number
-.endif
     pushfw
     pushw %bx
     pushw %bp
@@ -72,7 +61,3 @@
     SOFT_INT pc_int21, 0x21
     SOFT_INT pc_int10, 0x10
     SOFT_INT pc_int67, 0x67
-    SOFT_INT pc_call_far, far
-
-    .p2align 2
-far_routine: .long 0

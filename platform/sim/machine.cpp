@@ -221,15 +221,6 @@ void interrupts_on() { machine().interrupts_enabled = true; }
 void int21(Regs& r) { machine().interrupt(0x21, r); }
 void int10(Regs& r) { machine().interrupt(0x10, r); }
 void int67(Regs& r) { machine().interrupt(0x67, r); }
-void call_far(FarPtr routine, Regs& r) {
-    sim::CpuRegs c = machine().cpu().regs();
-    c.eax = r.ax, c.ebx = r.bx, c.ecx = r.cx, c.edx = r.dx, c.esi = r.si, c.edi = r.di, c.ebp = r.bp;
-    c.ds = r.ds, c.es = r.es;
-    machine().cpu().far_call(routine.seg, routine.off, c);
-    r.ax = uint16_t(c.eax), r.bx = uint16_t(c.ebx), r.cx = uint16_t(c.ecx), r.dx = uint16_t(c.edx);
-    r.si = uint16_t(c.esi), r.di = uint16_t(c.edi), r.bp = uint16_t(c.ebp), r.es = c.es;
-    r.flags = uint16_t(c.eflags);
-}
 uint16_t psp_seg() { return machine().psp; }
 
 }  // namespace pc

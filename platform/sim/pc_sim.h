@@ -41,8 +41,6 @@ void interrupts_on();
 void int21(Regs& r);
 void int10(Regs& r);
 void int67(Regs& r);
-// A far call of `routine` with the register record, run on the core.
-void call_far(FarPtr routine, Regs& r);
 uint16_t psp_seg();
 
 }  // namespace pc

@@ -34,10 +34,15 @@ std::vector<VesaMode> dosbox_vesa_modes() {
 }
 
 VesaBios::VesaBios(VesaFrameBuffer& frame) : frame_(frame) {
-    // The window function: PUSH AX; MOV AX, 4F05h; INT 10h; POP AX; RETF.
-    static const uint8_t routine[] = {0x50, 0xB8, 0x05, 0x4F, 0xCD, 0x10, 0x58, 0xCB};
+    // The window function: INC BYTE CS:[calls]; PUSH AX; MOV AX, 4F05h;
+    // INT 10h; POP AX; RETF.
+    static const uint8_t routine[] = {0x2E, 0xFE, 0x06, uint8_t(vesa_window_function_calls_off), uint8_t(vesa_window_function_calls_off >> 8),
+                                      0x50, 0xB8, 0x05, 0x4F, 0xCD, 0x10, 0x58, 0xCB};
     machine().write_bytes(rom_seg, vesa_window_function_off, routine, sizeof routine);
+    machine().at(rom_seg, vesa_window_function_calls_off) = 0;
 }
+
+unsigned VesaBios::window_function_calls() const { return machine().at(rom_seg, vesa_window_function_calls_off); }
 
 const VesaMode* VesaBios::find(uint16_t number) const {
     for (const VesaMode& m : modes)

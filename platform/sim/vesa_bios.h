@@ -31,6 +31,7 @@ VesaMode direct_mode(uint16_t number, uint16_t width, uint16_t height, uint8_t b
 // Where the ROM holds the mode list and the window function.
 constexpr uint16_t vesa_mode_list_off = 0xE100;
 constexpr uint16_t vesa_window_function_off = 0xE000;
+constexpr uint16_t vesa_window_function_calls_off = 0xE0F0;   // a byte the routine counts up
 
 class VesaBios : public Device {
 public:
@@ -45,6 +46,9 @@ public:
     uint16_t current = 0;                // the VESA mode in force, 0 for none
     std::vector<uint16_t> modes_set;     // BX of every 4F02h call
     unsigned window_moves = 0;           // 4F05h calls that set a position
+
+    // Far calls of the records' window function (it counts them, mod 256).
+    unsigned window_function_calls() const;
 
     const VesaMode* find(uint16_t number) const;
     bool interrupt(uint8_t number, pc::Regs& r) override;

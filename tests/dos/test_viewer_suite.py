@@ -7,7 +7,8 @@ window and its banks, from A000h in mode 13h, plane by plane in the
 the precision of the screen and of the file's colour channels.  Every g/
 file is shown that way; q/ files where ImageMagick reads them; b/ files
 only shown or rejected cleanly.  DOSBox runs at fixed cycles (200000), at
-which its VESA frames were never seen corrupt."""
+which its VESA frames were never seen corrupt; Bochs with its X display
+(its term display ends Bochs at a direct-colour mode)."""
 import os
 import shutil
 import struct
@@ -16,7 +17,7 @@ import tarfile
 import tempfile
 import unittest
 
-from tests.dos.pctest import ROOT, PCTestCase
+from tests.dos.pctest import BACKEND, ROOT, PCTestCase
 from tests.dos.pctest import setUpModule  # noqa: F401  (one skip when the PC is missing)
 
 BACKENDS = ("dosbox", "qemu", "bochs")
@@ -111,7 +112,9 @@ class ViewerSuite(PCTestCase):
 
     def run_folder(self, sub):
         names = sorted(n for n in os.listdir(os.path.join(self.folder, sub)) if n.endswith(".bmp"))
-        properties = {} if self.on_freedos else {"cycles": "fixed 200000"}
+        # DOSBox at fixed cycles; Bochs with the X display, since its term
+        # display cannot show the direct-colour modes.
+        properties = {"dosbox": {"cycles": "fixed 200000"}, "bochs": {"x_display": True}}.get(BACKEND, {})
         pc = self.pc(**properties)
         pc.add_program("VUEX.EXE")
         pc.add_program("TESTDRV.EXE")

@@ -200,8 +200,9 @@ TEST(VuexFormats, WithoutDirectColourModesTheColourCubeIsDithered) {
 }
 
 // Rows that cross a bank boundary are split there; the banks are set with
-// the mode's window function or, without one, with 4F05h; small windows
-// and granularities as the mode record gives them.
+// 4F05h, whether or not the mode record names a window function (the LGPL
+// VGA BIOS's returns elsewhere); small windows and granularities as the
+// mode record gives them.
 TEST(VuexFormats, BankedRowsCrossingBanks) {
     struct Case {
         uint16_t granularity, window;
@@ -223,6 +224,7 @@ TEST(VuexFormats, BankedRowsCrossingBanks) {
         ASSERT_EQ(v.run("F.BMP").code, 0);
         EXPECT_EQ(v.shown_mode(), 0x103);
         EXPECT_GT(v.vesa().window_moves, 0u);
+        EXPECT_EQ(v.vesa().window_function_calls(), 0u);
         expect_shown(v, s, s.width, s.height);
         v.keyboard().type({0x0D});
         ASSERT_EQ(v.run("D.BMP").code, 0);

@@ -11,9 +11,8 @@
 // each row's stored bytes copied unconverted to y * pitch of the frame
 // buffer through the mode's window: the rows that lie wholly in one bank
 // after one selection, one double-word string move each, a row that
-// crosses a bank boundary split there, the bank selected through the
-// mode's window function, else 4F05h, as VUEX selects it; then the key
-// polled.  With `screen` each row copies as many
+// crosses a bank boundary split there, the bank selected with 4F05h, as
+// VUEX selects it; then the key polled.  With `screen` each row copies as many
 // bytes as the screen row VUEX writes (the mode's bytes a pixel), read
 // from the stored row and on past it.  Mode 3 comes back after the
 // window.  Prints the mode and its bits a pixel before the figures.
@@ -45,7 +44,6 @@ struct VesaMode {
     uint16_t window_segment;
     uint32_t window_span;      // bytes one bank shows
     uint16_t bank_step;        // granules from one bank to the next
-    pc::FarPtr window_function;
 };
 
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
@@ -77,7 +75,6 @@ bool read_mode(uint16_t number, bool direct, VesaMode& v) {
     v.window_segment = le16(m + 8 + 2 * window);
     v.bank_step = static_cast<uint16_t>(size / granularity);
     v.window_span = static_cast<uint32_t>(v.bank_step) * granularity * 1024u;
-    v.window_function = pc::FarPtr{le16(m + 12), le16(m + 14)};
     return true;
 }
 
@@ -104,14 +101,10 @@ PC_PROGRAM_BUFFER(uint16_t, current_bank, 1)
 
 void select_bank(const VesaMode& v, uint16_t bank) {
     pc::Regs r{};
+    r.ax = 0x4F05;
     r.bx = v.window;
     r.dx = static_cast<uint16_t>(bank * v.bank_step);
-    if (v.window_function.seg != 0 || v.window_function.off != 0) {
-        pc::call_far(v.window_function, r);
-    } else {
-        r.ax = 0x4F05;
-        pc::int10(r);
-    }
+    pc::int10(r);
     *current_bank() = bank;
 }
 

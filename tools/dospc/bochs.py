@@ -9,7 +9,9 @@ arrives as '*'), so a PC with `real_keys` has SeaBIOS as its system BIOS
 instead, a PCI VGA adapter whose ROM is the same VGA BIOS, and the `x`
 display on a virtual X server of its own (Xvfb), where xdotool presses
 the keys; otherwise the display is `term`, on a terminal that Bochs
-opens for itself.
+opens for itself, which ends Bochs when a mode of more than 8 bits a
+pixel is set: a PC with `x_display` has the X display on its own Xvfb
+instead (with Bochs's own BIOS), for the VESA direct-colour screens.
 
 The guest's lines on port E9h come on Bochs's standard output between
 the debugger's own (Debian's build has the debugger: `-rc` holds its
@@ -64,11 +66,15 @@ def x_keys(keys):
 
 class BochsPC(FreeDosPC):
     """The FreeDOS PC's properties (freedos.py); `real_keys` gives SeaBIOS
-    as the system BIOS and the X display."""
+    as the system BIOS and the X display; `x_display` the X display alone."""
     backend = "bochs"
     name = "Bochs+FreeDOS"
     quit_program = QUIT_PROGRAM
     missing = staticmethod(missing)
+
+    def __init__(self, x_display=False, **properties):
+        super().__init__(**properties)
+        self.x_display = x_display
 
     def _config(self, boot, hd, b):
         if self.drive_b == "readonly":
@@ -84,7 +90,7 @@ class BochsPC(FreeDosPC):
                     "display_library: x"]
         else:
             bios = ["romimage: file=%s, options=fastboot" % BOCHS_BIOS, "pci: enabled=1, chipset=i440fx",
-                    "display_library: term"]
+                    "display_library: %s" % ("x" if self.x_display else "term")]
         return "\n".join(bios + [
             "megs: 16",
             "vgaromimage: file=%s" % VGA_BIOS,
@@ -117,7 +123,7 @@ class BochsPC(FreeDosPC):
             f.write("c\n")
         env = dict(os.environ, TERM="xterm")
         server = None
-        if self.real_keys:
+        if self.real_keys or self.x_display:
             server, display = _x_server(self.work)
             env["DISPLAY"] = display
         guest = Guest([BOCHS, "-q", "-f", config, "-rc", commands], self.work, env)
