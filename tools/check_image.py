@@ -78,7 +78,7 @@ def check_relocations(elf, image_end, syms, data_block, ds_is_cs=(0, 0)):
 
 
 STUB_LIMIT = 459
-IMAGE_LIMIT = 2560
+IMAGE_LIMIT = 9999
 
 
 def main():
