@@ -10,8 +10,9 @@ hand-written frames (the dispatcher, capture_entry.S, screen_reader.S) and
 the compiled ones are all read from the bytes that ship; pushes that
 inline assembly makes inside a C++ function are counted too.  GCC's own
 figure for each compiled function (-fcallgraph-info=su, which also gives
-its direct calls) is a cross-check: the disassembly must account for at
-least as much as GCC reports, and for every call GCC made.
+its direct calls) is a cross-check where the image holds compiled code:
+the disassembly must account for at least as much as GCC reports, and
+for every call GCC made.
 
 On top of the frames come the allowances below, for what other code puts
 on the stack that is current when it runs: DOS and the BIOS when called,
@@ -320,7 +321,8 @@ def bound(elf, syms, image, consts, obj_dir):
         for callee in gcc_calls.get(symbol, ()):
             if callee not in made:
                 raise StackError("%s: GCC reports a call to %s that the disassembly does not show" % (symbol, callee))
-    if checked == 0:
+    resident_cxx = glob.glob(os.path.join(obj_dir, "**", "*.cpp.o"), recursive=True)
+    if resident_cxx and checked == 0:
         raise StackError("no GCC stack figures (.ci files) found for the resident C++ code under " + obj_dir)
 
     total, frames, allowance, chain = best

@@ -18,7 +18,7 @@
 #     screen.
 #
 # uint16_t write_screen_image(uint16_t handle)
-#  1. the 118-byte header template into the line buffer (data block 112h);
+#  1. the 54-byte header template into the line buffer (data block 112h);
 #     for 256 colours the 8-bit fields and a 256-entry table
 #  2. width, height and sizes; the colours (palette registers and DAC, or
 #     the 256 DAC entries), one stretch with interrupts disabled each;
@@ -370,7 +370,7 @@ write_screen_image:
     lesw %cs:LINE_BUFFER, %di
     pushw %di
     movw $capture_header_template, %si
-    movw $BMP_HEADER_SIZE, %cx
+    movw $BMP_COLOUR_TABLE, %cx
     rep movsb %cs:(%si), %es:(%di)
     popw %di
     movb $2, %cl                 # 4 bits a pixel

@@ -30,10 +30,11 @@ struct Reader : CaptureMachine {
         pc::int21(r);
         return result;
     }
-    // The header template as the image holds it.
+    // The header template as the image holds it: the 54 bytes before the
+    // colour table.
     std::vector<uint8_t> header_template() {
         uint16_t at = vsnap_test::symbol("capture_header_template");
-        return std::vector<uint8_t>(&sim::machine().at(cs, at), &sim::machine().at(cs, at) + 118);
+        return std::vector<uint8_t>(&sim::machine().at(cs, at), &sim::machine().at(cs, at) + 54);
     }
     uint32_t le32(const std::vector<uint8_t>& d, size_t at) {
         return d[at] | d[at + 1] << 8 | d[at + 2] << 16 | uint32_t(d[at + 3]) << 24;
@@ -52,13 +53,13 @@ struct Reader : CaptureMachine {
 };
 
 TEST_F(Reader, HeaderTemplateHoldsTheTemplateValues) {
-    std::vector<uint8_t> image_template = header_template();
-    const uint8_t* t = image_template.data();
+    // The file and info headers; each capture puts the colour table after
+    // them.
+    std::vector<uint8_t> t = header_template();
     const uint8_t start[54] = {0x42, 0x4D, 0, 0, 0, 0, 0, 0, 0, 0, 0x76, 0, 0, 0, 0x28, 0, 0, 0, 0x80, 0x02, 0, 0, 0xE0,
                                0x01, 0, 0, 0x01, 0, 0x04, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0,
                                0, 0x10, 0, 0, 0, 0x10, 0, 0, 0};
-    EXPECT_EQ(std::vector<uint8_t>(t, t + 54), std::vector<uint8_t>(start, start + 54));
-    EXPECT_EQ(std::vector<uint8_t>(t + 54, t + 118), std::vector<uint8_t>(64, 0));
+    EXPECT_EQ(t, std::vector<uint8_t>(start, start + 54));
 }
 
 TEST_F(Reader, HeaderAndLengthForEachMode) {
