@@ -78,7 +78,7 @@ def check_relocations(elf, image_end, syms, data_block, ds_is_cs=(0, 0)):
 
 
 STUB_LIMIT = 459
-IMAGE_LIMIT = 9999
+IMAGE_LIMIT = 3328
 
 
 def main():

@@ -34,6 +34,16 @@ _ZN5vsnap24write_file_number_digitsEs:
     popw %bx
     retl
 
+# DOS function AH on the file that output_path names (DS:DX).
+path_call:
+    pushw %ds
+    pushw %cs
+    popw %ds
+    movw $BLOCK_OUTPUT_PATH, %dx
+    int $0x21
+    popw %ds
+    ret
+
     .globl run_capture_job
 run_capture_job:
     pushl %ebx
@@ -51,16 +61,11 @@ run_capture_job:
     calll read_screen_geometry
     testw %ax, %ax
     jnz 3f
-    pushw %ds
-    pushw %cs
-    popw %ds
-    movw $BLOCK_OUTPUT_PATH, %dx
     xorw %cx, %cx                # a normal file
     movb $0x3C, %ah
-    int $0x21
-    popw %ds
+    call path_call
     jc 3f
-    movzwl %ax, %ebx
+    movw %ax, %bx                # the handle (the high half of its slot unread)
     pushl %ebx
     calll write_screen_image
     popl %ebx
@@ -69,17 +74,12 @@ run_capture_job:
     int $0x21
     testw %si, %si
     jz 2f
-    pushw %ds
-    pushw %cs
-    popw %ds
-    movw $BLOCK_OUTPUT_PATH, %dx
     movb $0x41, %ah
-    int $0x21
-    popw %ds
+    call path_call
 3:  calll _ZN5vsnap12beep_failureEv
     jmp 4f
 2:  calll _ZN5vsnap12beep_successEv
-4:  movzwl %si, %eax
+4:  movw %si, %ax
     popl %esi
     popl %ebx
     retl

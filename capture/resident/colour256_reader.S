@@ -52,22 +52,10 @@ colour256_rows:
     movb %al, READ_MODE(%bp)
     movw %cs:LINE_BUFFER, %ax
     movw %ax, STAGE(%bp)
-    movw STRIDE(%bp), %cx        # a row: the width in bytes
-    addw %cx, %ax
-    movw %ax, OUT(%bp)
-    movw %ax, OUT_AT(%bp)
-    movw %cs:LINE_BUFFER_SIZE, %ax
+    addw STRIDE(%bp), %ax        # a row: the width in bytes
     xorw %dx, %dx
-    divw %cx
-    decw %ax                     # rows a write beside the staging
-    movw %ax, PER_WRITE(%bp)
-    movw %ax, HELD(%bp)
     pushw %ds
-    movw %cs:LINE_BUFFER+2, %ax
-    movw %ax, %ds
-    movw %ax, %es
-    movw $0xA000, %ax
-    movw %ax, %fs
+    call batch_rows
 
 5:  decw ROW(%bp)                # the next row up
     movw ROW(%bp), %ax

@@ -136,11 +136,7 @@ planar_rows:
     loop 1b
 
 8:  pushw %ds                    # the buffer's segment for the rows
-    movw %cs:LINE_BUFFER+2, %ds
-    movw %ds, %ax
-    movw %ax, %es
-    movw $0xA000, %ax
-    movw %ax, %fs
+    call buffer_segments
     movw TABLE_SEG(%bp), %gs
 
 5:  decw ROW(%bp)                # the next row up
@@ -272,36 +268,16 @@ planar_rows:
     jnz 10b
 
     # The row is packed: written when the write's rows are all there or
-    # it is the last, with the Graphics Controller's registers back.
-    decw HELD(%bp)
-    jz 13f
-    cmpw $0, ROW(%bp)
-    jne 5b
-13: movw $0x3CE, %dx           # (Mode is 0 and Read Map Select 0 here:
-    movb $0x05, %al              # a saved 0 needs no write)
-    movb SAVED_MODE(%bp), %ah
-    testb %ah, %ah
-    jz 1f
-    outw %ax, %dx
-1:  movb $0x04, %al
-    movb SAVED_MODE+1(%bp), %ah
-    testb %ah, %ah
-    jz 1f
-    outw %ax, %dx
-1:  movw OUT(%bp), %dx
-    movw OUT_AT(%bp), %cx
-    subw %dx, %cx
-    movw %dx, OUT_AT(%bp)
-    movw PER_WRITE(%bp), %ax
-    movw %ax, HELD(%bp)
-    call write_rows
+    # it is the last, with the Graphics Controller's registers back; then
+    # write mode 0 again for the next rows (a saved 0 needs no write).
+    call row_packed
     jc 15f
     cmpw $0, ROW(%bp)
     je 14f
     cmpb $0, SAVED_MODE(%bp)
     je 5b
     movw $0x3CE, %dx
-    movw $0x0005, %ax            # write mode 0 again for the next rows
+    movw $0x0005, %ax
     outw %ax, %dx
     jmp 5b
 15: popw %ds

@@ -58,7 +58,7 @@ geometry_chars:     .word 0       # chars_per_line
     .endif
     .globl screen_width, row_scan_lines, crtc_copy, seq_copy, gc_copy, attr_mode
 screen_width:       .word 0       # pixels
-row_scan_lines:     .word 0       # 256 colours: scan lines a row of pixels
+row_scan_lines:     .word 0       # scan lines a row of pixels, or a character
 crtc_port:          .word 0
 screen_kind:        .byte 0
 # The index registers as found, in the order read.
@@ -100,11 +100,10 @@ reset_flip_flop:
 
 # Puts the index registers back as read_screen_geometry found them, the
 # attribute controller's index with its flip-flop state, interrupts
-# disabled meanwhile; keeps the flags.
+# disabled meanwhile; keeps the flags, changes SI.
 restore_indices:
     pushfw
     cli
-    pushw %si
     movw $saved_indices, %si
     movw %cs:crtc_port, %dx
     lodsb %cs:(%si), %al
@@ -121,8 +120,7 @@ restore_indices:
     cmpb $0, %cs:(%si)
     jne 1f
     call reset_flip_flop         # it expected an index
-1:  popw %si
-    popfw
+1:  popfw
     ret
 
 # Writes CX bytes from the line buffer (write_rows: from offset DX of
@@ -159,13 +157,14 @@ gc_back:
     ret
 
 # For the readers that batch rows: a row of STRIDE bytes has been stored
-# at OUT_AT.  The rows are written when the write's rows are all there or
-# the row was the last (ROW = 0), with GC Mode and Read Map Select back
-# first.  Carry set when the write failed.
-    .globl row_stored
+# at OUT_AT (row_packed: OUT_AT is past it).  The rows are written when
+# the write's rows are all there or the row was the last (ROW = 0), with
+# GC Mode and Read Map Select back first.  Carry set when the write failed.
+    .globl row_stored, row_packed
 row_stored:
     movw STRIDE(%bp), %ax
     addw %ax, OUT_AT(%bp)
+row_packed:
     decw HELD(%bp)
     jz 1f
     cmpw $0, ROW(%bp)            # (no carry)
@@ -179,6 +178,30 @@ row_stored:
     movw %ax, HELD(%bp)
     call write_rows
 2:  ret
+
+# For the readers that batch rows: the rows of a write begin at AX, and
+# the last needs DX bytes beyond its STRIDE; OUT, OUT_AT, and as many
+# rows a write (PER_WRITE, HELD) as the rest of the line buffer holds.
+# Then (buffer_segments) DS = ES = the line buffer's segment, FS = A000h.
+    .globl batch_rows, buffer_segments
+batch_rows:
+    movw %ax, OUT(%bp)
+    movw %ax, OUT_AT(%bp)
+    addw %dx, %ax
+    negw %ax
+    addw %cs:LINE_BUFFER, %ax
+    addw %cs:LINE_BUFFER_SIZE, %ax
+    xorw %dx, %dx
+    divw STRIDE(%bp)
+    movw %ax, PER_WRITE(%bp)
+    movw %ax, HELD(%bp)
+buffer_segments:
+    movw %cs:LINE_BUFFER+2, %ax
+    movw %ax, %ds
+    movw %ax, %es
+    movw $0xA000, %ax
+    movw %ax, %fs
+    ret
 
 # uint16_t read_screen_geometry(): the screen's registers into the
 # variables above; 0 when its rows fit the line buffer, 1 when they do not.
@@ -266,24 +289,23 @@ read_screen_geometry:
     movb %cs:0x0D(%bx), %al
     movw %ax, %cs:geometry_start
     movb %cs:0x18(%bx), %cl      # line compare
-    movb $0, %ch
-    testb $0x10, %dl             # bit 8
-    jz 1f
-    incb %ch
-1:  movb %cs:0x09(%bx), %dh      # Maximum Scan Line
-    testb $0x40, %dh             # line compare bit 9
-    jz 1f
-    orb $2, %ch
-1:  incw %cx
+    movb %dl, %ch
+    shrb $4, %ch
+    andb $1, %ch                 # bit 8 from Overflow bit 4
+    movb %cs:0x09(%bx), %dh      # Maximum Scan Line
+    movb %dh, %al
+    shrb $5, %al
+    andb $2, %al                 # bit 9 from its bit 6
+    orb %al, %ch
+    incw %cx
     movw %cx, %cs:geometry_split
     movb %cs:0x12(%bx), %al      # vertical display end
-    movb $0, %ah
-    testb $0x02, %dl             # bit 8
-    jz 1f
-    incb %ah
-1:  testb $0x40, %dl             # bit 9
-    jz 1f
-    orb $2, %ah
+    movb %dl, %ah
+    andb $0x42, %ah              # bits 8 and 9 from Overflow bits 1 and 6
+    shrb $1, %ah
+    cmpb $0x20, %ah
+    jb 1f
+    subb $0x1E, %ah
 1:  incw %ax                     # scan lines
     movw %cs:gc_copy + 4, %cx    # Read Map Select and Mode
     xchgb %cl, %ch
@@ -293,6 +315,7 @@ read_screen_geometry:
     shrb $7, %cl                 # scan lines shown twice: 1
     andw $0x1F, %di
     incw %di                     # scan lines a character (or pixel) row
+    movw %di, %cs:row_scan_lines
     movb %cs:attr_mode, %ch
     testb $0x01, %ch
     jz 3f
@@ -335,7 +358,7 @@ read_screen_geometry:
     movb %ch, %cs:screen_kind
     cmpw %cs:LINE_BUFFER_SIZE, %di
     seta %al
-    movzbl %al, %eax
+    movb $0, %ah
     popw %fs
     popw %es
     popl %edi
@@ -414,14 +437,14 @@ write_screen_image:
     call reset_flip_flop
     movb $0x20, %al
     outb %al, %dx                # display on
-3:  movb $0, %es:3(%di)
-    movw $0x3C7, %dx
+3:  movw $0x3C7, %dx
     movb %ah, %al
     outb %al, %dx                # DAC read index
     movb $0xC9, %dl
     inb %dx, %al
     shlb $2, %al
-    movb %al, %es:2(%di)         # red
+    movb $0, %ah
+    movw %ax, %es:2(%di)         # red, and the reserved byte
     inb %dx, %al
     shlb $2, %al
     movb %al, %es:1(%di)         # green
@@ -449,12 +472,12 @@ write_screen_image:
     call colour256_rows
     jmp 9f
 1:  call planar_rows
-9:  sbbl %eax, %eax              # 0, or 1 with carry
-    negl %eax
-    pushl %eax
+9:  sbbw %ax, %ax                # 0, or 1 with carry
+    negw %ax
+    pushw %ax
     call gc_back
     call restore_indices
-    popl %eax
+    popw %ax
     movw %bp, %sp
     popw %gs
     popw %fs

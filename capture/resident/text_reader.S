@@ -34,12 +34,10 @@
     # this reader's part of the frame
     GLYPHS       = -20       # a scan line's glyph bytes; the codes end here
     FONT_CLEAR   = -22       # the font of attributes with bit 3 clear
-    FONT_SET     = -30       # ... and set: its offset in plane 2
-    HEIGHT       = -34       # scan lines a character
+    FONT_SET     = -30       # ... and set: its offset in plane 2 / 256
     BACKGROUND   = -36       # the background's attribute bits: 0Fh or 07h
     DOTS         = -35       # 8 or 9
     LINE_GRAPHICS = -40      # 20h: the ninth dot of C0h-DFh repeats the eighth
-    TEXT_MASK    = -44       # offsets within the text window
     SEQ_FONT     = -46       # sequencer memory mode for the font reads
     GC_FONT_MODE = -45
     GC_FONT_MISC = -48
@@ -48,26 +46,23 @@
 text_rows:
     # Map m of the character map select lies at (m & 3) x 16K + (m >> 2)
     # x 8K of plane 2: bits 0, 1 and 4 name the map of attributes with bit
-    # 3 clear, bits 2, 3 and 5 that of those with bit 3 set.
-    movzbw %cs:seq_copy + 3, %ax
-    movw %ax, %bx
-    andw $0x03, %bx
-    shlw $14, %bx
+    # 3 clear, bits 2, 3 and 5 that of those with bit 3 set (the high
+    # bytes of the offsets).
+    movb %cs:seq_copy + 3, %al
+    movb %al, %ah
+    andb $0x03, %ah
+    shlb $6, %ah
     testb $0x10, %al
     jz 1f
-    orb $0x20, %bh
-1:  movw %bx, FONT_CLEAR(%bp)
-    movw %ax, %bx
-    andw $0x0C, %bx
-    shlw $12, %bx
+    orb $0x20, %ah
+1:  movb %ah, FONT_CLEAR(%bp)
+    movb %al, %ah
+    andb $0x0C, %ah
+    shlb $4, %ah
     testb $0x20, %al
     jz 1f
-    orb $0x20, %bh
-1:  movw %bx, FONT_SET(%bp)
-    movzbw %cs:crtc_copy + 0x09, %ax
-    andb $0x1F, %al
-    incw %ax
-    movw %ax, HEIGHT(%bp)
+    orb $0x20, %ah
+1:  movb %ah, FONT_SET(%bp)
     movb %cs:attr_mode, %al
     movb %al, %ah
     andb $0x08, %al              # blink: attribute bit 7 is not background
@@ -76,11 +71,10 @@ text_rows:
     andb $0x04, %ah
     shlb $3, %ah
     movb %ah, LINE_GRAPHICS(%bp)
-    movb $9, %al
-    testb $0x01, %cs:seq_copy + 1
-    jz 1f
-    decb %al
-1:  movb %al, DOTS(%bp)
+    movb %cs:seq_copy + 1, %al   # clocking mode bit 0: 8 dots, else 9
+    andb $0x01, %al
+    xorb $9, %al
+    movb %al, DOTS(%bp)
     movb %cs:seq_copy + 4, %al   # odd/even off, chain-4 off
     orb $0x04, %al
     andb $0xF7, %al
@@ -93,53 +87,34 @@ text_rows:
     andb $0xF1, %al
     orb $0x04, %al
     movb %al, GC_FONT_MISC(%bp)
-    # The window the text is read through (GC Misc bits 2-3): A0000h,
-    # B0000h or B8000h.
-    shrb $2, %ah
-    andw $0x0300, %ax
-    movw $0xFFFF, %dx
-    xorw %bx, %bx
-    cmpb $2, %ah
-    jb 1f
-    movb $0x7F, %dh
-    movb %ah, %bl
-    shlw $11, %bx
-1:  addw $0xA000, %bx
-    movw %bx, %gs
-    movw %dx, TEXT_MASK(%bp)
-    # The buffer: codes and attributes, glyphs, then the rows of a write.
+    # The window the text is read through: the 32 KiB at B0000h or B8000h
+    # (GC Misc bit 2).
+    andb $0x04, %ah
+    shlb $1, %ah
+    orb $0xB0, %ah
+    movb $0, %al
+    movw %ax, %gs
+    # The buffer: codes and attributes, glyphs, then the rows of a write,
+    # the last with room for its dots and their padding.
     movw CHARS(%bp), %cx
     movw %cs:LINE_BUFFER, %ax
     addw %cx, %ax
     addw %cx, %ax
     movw %ax, GLYPHS(%bp)
     addw %cx, %ax
-    movw %ax, OUT(%bp)
-    movw %ax, OUT_AT(%bp)
-    subw %cs:LINE_BUFFER, %ax    # 3 x CHARS
-    addw %cs:screen_width, %ax
-    addw $7, %ax
-    negw %ax
-    addw %cs:LINE_BUFFER_SIZE, %ax
-    xorw %dx, %dx
-    divw STRIDE(%bp)
-    incw %ax
-    movw %ax, PER_WRITE(%bp)
-    movw %ax, HELD(%bp)
+    movw %cs:screen_width, %dx
+    addw $7, %dx
+    subw STRIDE(%bp), %dx
     pushw %ds
-    movw %cs:LINE_BUFFER+2, %ax
-    movw %ax, %ds
-    movw %ax, %es
-    movw $0xA000, %ax
-    movw %ax, %fs
+    call batch_rows
 
 5:  decw ROW(%bp)                # the next scan line up
     movw ROW(%bp), %ax
     xorw %dx, %dx
-    divw HEIGHT(%bp)             # its character row, and scan line in it
+    divw %cs:row_scan_lines      # its character row, and scan line in it
     pushw %dx
     incw %dx
-    cmpw HEIGHT(%bp), %dx
+    cmpw %cs:row_scan_lines, %dx
     jne 6f
     mulw ROW_BYTES(%bp)          # the row's codes and attributes
     addw START(%bp), %ax
@@ -147,7 +122,7 @@ text_rows:
     movw %ax, %si
     movw %cs:LINE_BUFFER, %di
     movw CHARS(%bp), %cx
-7:  andw TEXT_MASK(%bp), %si
+7:  andw $0x7FFF, %si
     movw %gs:(%si), %ax
     stosw
     incw %si
@@ -170,11 +145,11 @@ text_rows:
     movb $0x06, %al
     movb GC_FONT_MISC(%bp), %ah
     outw %ax, %dx
-    popw %bx
-    movw FONT_SET(%bp), %cx
-    addw %bx, %cx
-    movw FONT_CLEAR(%bp), %dx
-    addw %bx, %dx
+    popw %bx                     # the scan line in the character
+    movb %bl, %cl
+    movb FONT_SET(%bp), %ch
+    movb %bl, %dl
+    movb FONT_CLEAR(%bp), %dh
     movw %cs:LINE_BUFFER, %si
     movw GLYPHS(%bp), %di
 8:  lodsw                        # code, attribute
