@@ -229,33 +229,36 @@ read_screen_geometry:
     movb $0xCE, %dl
     inb %dx, %al
     stosb                        # the Graphics Controller's
-    # The attribute controller's index I reads the same in either state of
-    # the flip-flop.  A write tells the state: in the index state it moves
-    # the index, in the data state it reaches register I.  The byte
-    # written is V, what register I holds, unless V would not move the
-    # index; then register I is given V back.
+    # The attribute controller's flip-flop: a write moves the index in the
+    # index state and reaches the indexed register in the data state.  The
+    # byte written, P, is V, what that register holds (so that the data
+    # state gets it back), unless V is I1, the index as read (which some
+    # adapters give only in the index state); then V ^ 1, and V back after.
+    # The index unmoved from P after: the data state, and the index is the
+    # one read then.
     movb $0xC0, %dl
     inb %dx, %al
-    movb %al, %bl                # I
-    stosb
+    movb %al, %bl                # I1
     incw %dx
     inb %dx, %al
     decw %dx
     movb %al, %bh                # V
     xorb %bl, %al
     testb $0x3F, %al
-    movb %bh, %al
+    movb %bh, %ah
     jnz 1f
-    xorb $1, %al
-1:  outb %al, %dx
+    xorb $1, %ah
+1:  movb %ah, %al
+    outb %al, %dx                # P
     call reset_flip_flop
     inb %dx, %al
-    xorb %bl, %al
-    testb $0x3F, %al             # the index unmoved: the data state
-    setz %al
-    stosb
-    jnz 1f
+    xorb %al, %ah
+    testb $0x3F, %ah
+    setnz %ah                    # the data state
+    jnz 2f
     movb %bl, %al
+2:  stosw                        # the index, the state
+    jz 1f
     outb %al, %dx
     movb %bh, %al
     outb %al, %dx                # register I holds V

@@ -221,7 +221,5 @@ text_rows:
     jc 15f
     cmpw $0, ROW(%bp)
     jne 5b
-    popw %ds
-    ret                          # (no carry)
-15: popw %ds
+15: popw %ds                     # (carry: the write failed)
     ret

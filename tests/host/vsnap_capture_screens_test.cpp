@@ -318,48 +318,57 @@ TEST_F(Screens, IndexRegistersArePutBack) {
         uint8_t attr_index;       // with bit 5, the palette address source
         bool expects_data;
         uint8_t attr_value;       // what the register behind attr_index holds
+        // Where 3C0h reads 0 in the data state, a flip-flop expecting data
+        // at an index whose register holds the index itself (or holds 0 at
+        // index 1) looks the same as one in the index state.
+        bool told_without_index_read;
     };
     const Case cases[] = {
-        {"16 colours, flip-flop at data", 0x12, 0, 0x33, true, 0x41},
-        {"16 colours, flip-flop at index", 0x12, 0, 0x33, false, 0x41},
-        {"256 colours", 0x13, 0, 0x31, true, 0x05},
-        {"256 colours, display blanked", 0x13, 0, 0x07, false, 0x2A},
-        {"text", 0x03, 0, 0x34, true, 0x09},
-        {"text, the value at the index is the index", 0x03, 0, 0x11, true, 0x11},
-        {"text, the same at the index state", 0x03, 0, 0x11, false, 0x11},
-        {"refused", 0x03, 200, 0x2B, true, 0x3B},
+        {"16 colours, flip-flop at data", 0x12, 0, 0x33, true, 0x41, true},
+        {"16 colours, flip-flop at index", 0x12, 0, 0x33, false, 0x41, true},
+        {"256 colours", 0x13, 0, 0x31, true, 0x05, true},
+        {"256 colours, display blanked", 0x13, 0, 0x07, false, 0x2A, true},
+        {"256 colours, blanked at data, the register holding 0", 0x13, 0, 0x05, true, 0x00, true},
+        {"text", 0x03, 0, 0x34, true, 0x09, true},
+        {"text, the value at the index is the index", 0x03, 0, 0x11, true, 0x11, false},
+        {"text, the same at the index state", 0x03, 0, 0x11, false, 0x11, true},
+        {"text, index 0 at the index state, its register 0", 0x03, 0, 0x20, false, 0x00, true},
+        {"refused", 0x03, 200, 0x2B, true, 0x3B, true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        vga.set_mode(c.mode);
-        fill_planes();
-        if (c.chars) vga.crtc[0x01] = static_cast<uint8_t>(c.chars - 1);
-        vga.crtc_index = 0x13;
-        vga.seq_index = 0x03;
-        vga.gc_index = 0x07;
-        vga.attr_index = c.attr_index;
-        vga.attr_expects_data = c.expects_data;
-        vga.attr[c.attr_index & 0x1F] = c.attr_value;
-        if (c.mode != 0x03) vga.gc[vga::gc::mode] |= 0x08;   // read mode 1, as a drawing program may leave it
-        State before = state();
-        vga.logging = true;
-        vga.log.clear();
-        EXPECT_EQ(capture(), c.chars ? 1 : 0);
-        vga.logging = false;
-        State after = state();
-        EXPECT_TRUE(after == before);
-        EXPECT_EQ(after.crtc_index, 0x13);
-        EXPECT_EQ(after.seq_index, 0x03);
-        EXPECT_EQ(after.gc_index, 0x07);
-        EXPECT_EQ(after.attr_index, c.attr_index);
-        EXPECT_EQ(after.attr_expects_data, c.expects_data);
-        EXPECT_EQ(after.attr[c.attr_index & 0x1F], c.attr_value);
-        EXPECT_TRUE(sim::machine().cpu().interrupt_flag());
-        // The attribute controller is reached only with interrupts off.
-        int on = 0;
-        for (const auto& a : vga.log) on += (a.port == 0x3C0 || a.port == 0x3C1) && a.interrupts_enabled;
-        EXPECT_EQ(on, 0);
-    }
+    for (bool index_reads : {true, false})
+        for (const Case& c : cases) {
+            if (!index_reads && !c.told_without_index_read) continue;
+            SCOPED_TRACE(std::string(c.what) + (index_reads ? "" : ", 3C0h reading 0 in the data state"));
+            vga.set_mode(c.mode);
+            fill_planes();
+            vga.attr_index_reads_in_data_state = index_reads;
+            if (c.chars) vga.crtc[0x01] = static_cast<uint8_t>(c.chars - 1);
+            vga.crtc_index = 0x13;
+            vga.seq_index = 0x03;
+            vga.gc_index = 0x07;
+            vga.attr_index = c.attr_index;
+            vga.attr_expects_data = c.expects_data;
+            vga.attr[c.attr_index & 0x1F] = c.attr_value;
+            if (c.mode != 0x03) vga.gc[vga::gc::mode] |= 0x08;   // read mode 1, as a drawing program may leave it
+            State before = state();
+            vga.logging = true;
+            vga.log.clear();
+            EXPECT_EQ(capture(), c.chars ? 1 : 0);
+            vga.logging = false;
+            State after = state();
+            EXPECT_TRUE(after == before);
+            EXPECT_EQ(after.crtc_index, 0x13);
+            EXPECT_EQ(after.seq_index, 0x03);
+            EXPECT_EQ(after.gc_index, 0x07);
+            EXPECT_EQ(after.attr_index, c.attr_index);
+            EXPECT_EQ(after.attr_expects_data, c.expects_data);
+            EXPECT_EQ(after.attr[c.attr_index & 0x1F], c.attr_value);
+            EXPECT_TRUE(sim::machine().cpu().interrupt_flag());
+            // The attribute controller is reached only with interrupts off.
+            int on = 0;
+            for (const auto& a : vga.log) on += (a.port == 0x3C0 || a.port == 0x3C1) && a.interrupts_enabled;
+            EXPECT_EQ(on, 0);
+        }
 }
 
 }  // namespace
