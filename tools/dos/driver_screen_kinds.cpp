@@ -79,24 +79,26 @@ void free_dos_memory(uint16_t seg) {
 }
 
 // The attribute controller's index, and whether its flip-flop expects
-// data: a write of what the indexed register holds moves the index only in
-// the index state (and a register that holds its own index gets one write
-// more to put it back).
+// data: a write moves the index in the index state, and reaches the
+// indexed register in the data state.  The probe written is what that
+// register holds (V), unless V is the index as read (QEMU's VGA reads 0 in
+// the data state); then V ^ 1, and V goes back after.
 uint8_t attribute_index(bool& expects_data) {
     uint8_t index = pc::in8(vga::attribute_port);
     uint8_t value = pc::in8(vga::attribute_data_read);
     uint8_t probe = ((index ^ value) & 0x3F) ? value : static_cast<uint8_t>(value ^ 1);
     pc::out8(vga::attribute_port, probe);
     vga::attribute_reset_flip_flop();
-    expects_data = ((pc::in8(vga::attribute_port) ^ index) & 0x3F) == 0;
+    uint8_t after = pc::in8(vga::attribute_port);
+    expects_data = ((after ^ probe) & 0x3F) != 0;
     if (expects_data) {
-        pc::out8(vga::attribute_port, index);
+        pc::out8(vga::attribute_port, after);
         pc::out8(vga::attribute_port, value);
-        pc::out8(vga::attribute_port, index);
-    } else {
-        pc::out8(vga::attribute_port, index);
-        vga::attribute_reset_flip_flop();
+        pc::out8(vga::attribute_port, after);
+        return after;
     }
+    pc::out8(vga::attribute_port, index);
+    vga::attribute_reset_flip_flop();
     return index;
 }
 
