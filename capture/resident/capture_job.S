@@ -57,8 +57,8 @@ run_capture_job:
     popl %eax
     incw %ax
     movw %ax, %cs:BLOCK_FILE_NUMBER
-    movw $1, %si
     calll read_screen_geometry
+    movw $1, %si
     testw %ax, %ax
     jnz 3f
     xorw %cx, %cx                # a normal file

@@ -14,8 +14,9 @@
 #     - chained (sequencer chain-4): the processor sees the pixels in
 #       order, one string move a row
 #     - unchained: each plane selected once a row and its bytes staged
-#       (string moves, or a byte at a time for word and doubleword
-#       addressing), then four planes a pixel column
+#       (string moves of double words, of bytes where the row wraps at
+#       64 KiB, a byte at a time for word and doubleword addressing), then
+#       four planes a pixel column
 #     the rows written when the write's rows are all there, the saved
 #     Mode and Read Map Select back first (row_stored)
 #  3. carry set at the first write that fails or is short; nothing is
@@ -91,7 +92,15 @@ colour256_rows:
     movw CHARS(%bp), %cx
     cmpb $0, SHIFT(%bp)
     jne 12f
-    rep movsb %fs:(%si), %es:(%di)
+    movw %si, %bx                # double words, unless the row wraps at 64 KiB
+    addw %cx, %bx
+    jc 16f
+    pushw %cx
+    shrw $2, %cx
+    rep movsl %fs:(%si), %es:(%di)
+    popw %cx
+    andw $3, %cx
+16: rep movsb %fs:(%si), %es:(%di)
     jmp 13f
 12: movb %fs:(%si), %bl
     movb %bl, (%di)

@@ -29,8 +29,9 @@
 #     read_screen_geometry found it; 0, or 1 when a write failed or was
 #     short: the first that does not write all its bytes ends the image
 #     (the job then deletes the file)
-# Called from C++ (calll, arguments in 32-bit slots); both keep EBX, ESI,
-# EDI, EBP, DS, ES and the clear direction flag.
+# Called by the capture job (calll, arguments in 32-bit slots); both keep
+# EBP, DS, ES and the clear direction flag, write_screen_image EBX, ESI
+# and EDI too.
 #include "shared_constants.h"
 #include "capture/resident/screen_frame.h"
     .code16
@@ -207,13 +208,9 @@ buffer_segments:
 # variables above; 0 when its rows fit the line buffer, 1 when they do not.
     .globl read_screen_geometry
 read_screen_geometry:
-    pushl %ebx
-    pushl %esi
-    pushl %edi
     pushw %es
-    pushw %fs
-    movw %cs, %ax
-    movw %ax, %es
+    pushw %cs
+    popw %es
     movw $BDA_SEGMENT, %ax
     movw %ax, %fs
     movw %fs:BDA_CRTC_PORT, %dx  # CRT controller index port
@@ -362,11 +359,7 @@ read_screen_geometry:
     cmpw %cs:LINE_BUFFER_SIZE, %di
     seta %al
     movb $0, %ah
-    popw %fs
     popw %es
-    popl %edi
-    popl %esi
-    popl %ebx
     retl
 
 # uint16_t write_screen_image(uint16_t handle): the image of the screen

@@ -206,9 +206,11 @@ text_rows:
     jb 9b
 
     # Two dots a byte, in place; the padding's dots 0.
-    movw $7, %cx
-    xorb %al, %al
-    rep stosb
+    xorw %ax, %ax
+    stosw
+    stosw
+    stosw
+    stosb
     movw OUT_AT(%bp), %si
     movw %si, %di
     movw STRIDE(%bp), %cx
