@@ -39,7 +39,7 @@ def expected(name, pc):
     if name == "capture-256-colours.png":
         return screens.expected_mode13(), 8, screens.dac_ramp
     fonts = screens.read_fonts(pc.read("FONTS.BIN"))
-    return screens.expected_text(fonts[16], [g + [0, 0] for g in fonts[14]]), 4, screens.text_dac
+    return screens.expected_text(fonts[16], screens.second_font(fonts)), 4, screens.text_dac
 
 
 def main():

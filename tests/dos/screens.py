@@ -126,6 +126,11 @@ def read_fonts(data):
     return fonts
 
 
+def second_font(fonts):
+    """Font block 1 as TESTDRV fonts loads it: the 8x14 glyphs over the 8x16 ones."""
+    return [glyph + tall[14:] for glyph, tall in zip(fonts[14], fonts[16])]
+
+
 def expected_text(block0, block1=None, chars=80, rows=25, height=16, dots=9, start=0, mode_control=0x0C):
     """Screen rows of a text screen of TESTDRV textpattern's cells: each
     glyph row from block 0, or from block 1 for attribute bit 3; the ninth

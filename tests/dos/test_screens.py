@@ -12,7 +12,7 @@ import unittest
 
 from tests.dos.pctest import PCTestCase, Press, Wait
 from tests.dos.screens import (check_picture, dac_ramp, expected_mode13, expected_mode_x, expected_text, read_fonts,
-                               text_dac)
+                               second_font, text_dac)
 from tests.dos.pctest import setUpModule  # noqa: F401,E402  (one skip when the PC is missing)
 
 BACKENDS = ("dosbox", "qemu")
@@ -65,8 +65,7 @@ class Screens(PCTestCase):
             with self.subTest(what):
                 result = self.capture_both(["TESTDRV mode 3"] + TEXT + setup)
                 fonts = read_fonts(result.read("FONTS.BIN"))
-                block1 = [glyph + [0, 0] for glyph in fonts[14]]
-                expected = expected_text(fonts[16], block1, start=start, mode_control=mode_control)
+                expected = expected_text(fonts[16], second_font(fonts), start=start, mode_control=mode_control)
                 self.check_both(result, expected, 4, text_dac)
 
     def test_80x50(self):
@@ -91,8 +90,7 @@ class Columns132(PCTestCase):
         with open(result.path("VSNAP00.BMP"), "rb") as f:
             width = int.from_bytes(f.read(22)[18:22], "little")
         self.assertIn(width, (132 * 8, 132 * 9))
-        block1 = [glyph + [0, 0] for glyph in fonts[14]]
-        expected = expected_text(fonts[16], block1, chars=132, dots=width // 132)
+        expected = expected_text(fonts[16], second_font(fonts), chars=132, dots=width // 132)
         check_picture(self, result.path("VSNAP00.BMP"), expected, 4, text_dac)
 
 

@@ -10,26 +10,6 @@ namespace {
 using vsnap_test::CaptureMachine;
 
 struct Reader : CaptureMachine {
-    // Reads the geometry and, when the screen is accepted, captures into
-    // C:\SHOT.BMP (created for the write, as the job does); the result of
-    // the refusing or the writing entry.
-    uint16_t capture() {
-        uint16_t fits = static_cast<uint16_t>(call("read_screen_geometry"));
-        if (fits != 0) return fits;
-        const char name[] = "C:\\SHOT.BMP";
-        sim::machine().write_bytes(0x0050, 0, name, sizeof name);
-        pc::Regs r{};
-        r.ax = 0x3C00;
-        r.ds = 0x0050;
-        pc::int21(r);
-        EXPECT_FALSE(r.flags & pc::flag_carry);
-        uint16_t handle = r.ax;
-        uint16_t result = static_cast<uint16_t>(call("write_screen_image", {handle}));
-        r.ax = 0x3E00;
-        r.bx = handle;
-        pc::int21(r);
-        return result;
-    }
     // The header template as the image holds it: the 54 bytes before the
     // colour table.
     std::vector<uint8_t> header_template() {
@@ -44,11 +24,6 @@ struct Reader : CaptureMachine {
         size_t row = 118 + size_t(rows - 1 - y) * chars * 4;
         uint8_t b = d[row + x / 2];
         return (x & 1) ? (b & 15) : (b >> 4);
-    }
-    void use_buffer(uint16_t seg, uint16_t off, uint16_t size) {
-        set_image16(vsnap::block::line_buffer, off);
-        set_image16(vsnap::block::line_buffer + 2, seg);
-        set_image16(vsnap::block::line_buffer_size, size);
     }
 };
 

@@ -30,30 +30,7 @@ struct Bmp {
 };
 
 struct Screens : CaptureMachine {
-    // Reads the geometry and, when the screen is accepted, captures into
-    // C:\SHOT.BMP; the result of the refusing or the writing entry.
-    uint16_t capture() {
-        uint16_t fits = static_cast<uint16_t>(call("read_screen_geometry"));
-        if (fits != 0) return fits;
-        const char name[] = "C:\\SHOT.BMP";
-        sim::machine().write_bytes(0x0050, 0, name, sizeof name);
-        pc::Regs r{};
-        r.ax = 0x3C00;
-        r.ds = 0x0050;
-        pc::int21(r);
-        EXPECT_FALSE(r.flags & pc::flag_carry);
-        uint16_t handle = r.ax;
-        uint16_t result = static_cast<uint16_t>(call("write_screen_image", {handle}));
-        r.ax = 0x3E00;
-        r.bx = handle;
-        pc::int21(r);
-        return result;
-    }
-    void use_buffer(uint16_t size) {
-        set_image16(vsnap::block::line_buffer, 0x0006);
-        set_image16(vsnap::block::line_buffer + 2, 0x6010);
-        set_image16(vsnap::block::line_buffer_size, size);
-    }
+    void use_buffer(uint16_t size) { CaptureMachine::use_buffer(0x6010, 0x0006, size); }
     // Pixels that differ from what the screen shows.
     int wrong_pixels(const Bmp& b) {
         int wrong = 0;

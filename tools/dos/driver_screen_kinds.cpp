@@ -10,7 +10,8 @@
 //   dacramp      the 256 DAC entries of dac_ramp(i)
 //   textpattern  text: cell i (code, attribute) = text_cell(i), 16384 cells
 //   fonts        font block 0 = the BIOS's 8x16 font, block 1 = its 8x14 font
-//                (two empty rows below), attribute bit 3 selecting block 1
+//                (rows 14 and 15 of each glyph the 8x16 font's), attribute
+//                bit 3 selecting block 1
 //   rows50       text: the BIOS's 8x8 font and as many rows as it gives
 //                (INT 10h AX=1112h: 50 on 400 lines)
 //   fontdump F   the BIOS's fonts as INT 10h AX=1130h reports them, into F:
@@ -61,21 +62,6 @@ void load_font(pc::FarPtr font, uint8_t block, uint8_t height) {
     r.es = font.seg;
     r.bp = font.off;
     pc::int10(r);
-}
-
-uint16_t dos_memory(uint16_t paragraphs) {
-    pc::Regs r{};
-    r.ax = 0x4800;
-    r.bx = paragraphs;
-    pc::int21(r);
-    return (r.flags & pc::flag_carry) ? 0 : r.ax;
-}
-
-void free_dos_memory(uint16_t seg) {
-    pc::Regs r{};
-    r.ax = 0x4900;
-    r.es = seg;
-    pc::int21(r);
 }
 
 // The attribute controller's index, and whether its flip-flop expects
@@ -166,13 +152,9 @@ int screen_text_pattern(int argc, char**) {
 
 int screen_fonts(int argc, char**) {
     if (argc != 1) return 1;
-    uint16_t zeros = dos_memory(256);
-    if (!zeros) return 2;
-    for (uint16_t o = 0; o < 4096; o += 2) pc::poke16(zeros, o, 0);
     load_font(bios_font(6), 0, 16);
-    load_font(pc::FarPtr{0, zeros}, 1, 16);
+    load_font(bios_font(6), 1, 16);   // rows 14 and 15 of block 1 from the 8x16 font
     load_font(bios_font(2), 1, 14);
-    free_dos_memory(zeros);
     pc::Regs r{};
     r.ax = 0x1103;              // character map select: bit 3 set, block 1
     r.bx = 0x04;
