@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing need, when it is missing (Debian).
 set -euo pipefail
-packages=(cmake g++ make binutils python3 libgtest-dev libunicorn-dev dosbox qemu-system-x86 imagemagick mtools dosfstools zip)
+packages=(cmake g++ make binutils python3 libgtest-dev libunicorn-dev dosbox qemu-system-x86 bochs bochs-term bochs-x bochsbios vgabios seabios xvfb xdotool imagemagick mtools dosfstools zip)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -3,7 +3,7 @@
 moved start address, in mode 3 with two fonts and line graphics on and
 off, and in 80x50; VSNAP /P and the installed copy capture each, the
 installed copy from INT 05h in DOSBox and from the real Shift+PrintScreen
-on QEMU.  Every file equals the expected picture pixel for pixel, and
+on QEMU and Bochs (both with SeaBIOS and FreeDOS).  Every file equals the expected picture pixel for pixel, and
 ImageMagick decodes it to the same colours.  The text pictures are drawn
 from the fonts the VGA BIOS reports (INT 10h AX=1130h).  The index
 registers that the foreground set to odd values are the same after the
@@ -15,7 +15,7 @@ from tests.dos.screens import (check_picture, dac_ramp, expected_mode13, expecte
                                second_font, text_dac)
 from tests.dos.pctest import setUpModule  # noqa: F401,E402  (one skip when the PC is missing)
 
-BACKENDS = ("dosbox", "qemu")
+BACKENDS = ("dosbox", "qemu", "bochs")
 
 LONG_TONE = rb"\[tone(\+{8,10})\]\n"
 INDEXES = b"indexes 13 03 07 31 data\r\n"
@@ -23,19 +23,19 @@ TEXT = ["TESTDRV textpattern", "TESTDRV fonts", "TESTDRV fontdump FONTS.BIN"]
 
 
 class Screens(PCTestCase):
-    backends = ("dosbox", "qemu")
+    backends = ("dosbox", "qemu", "bochs")
 
     def capture_both(self, setup):
         """VSNAP installed (numbers from 10), the screen set up, then VSNAP
         /P (VSNAP00.BMP) and the installed copy (VSNAP10.BMP) with odd index
         registers across it; returns the run's result."""
-        pc = self.pc()
+        real_key = self.on_freedos
+        pc = self.pc(real_keys=True) if real_key else self.pc()
         pc.add_program("VSNAP.EXE")
         pc.add_program("TESTDRV.EXE")
-        qemu = self.on_qemu
-        commands = ["VSNAP /N10"] + (["TESTDRV tones"] if qemu else []) + list(setup)
-        commands += ["VSNAP /P", "TESTDRV indexes key" if qemu else "TESTDRV indexes int5 60", "TESTDRV mode 3"]
-        events = [Wait("waitkey"), Press("shift-print"), Wait(LONG_TONE), Press("ret")] if qemu else []
+        commands = ["VSNAP /N10"] + (["TESTDRV tones"] if real_key else []) + list(setup)
+        commands += ["VSNAP /P", "TESTDRV indexes key" if real_key else "TESTDRV indexes int5 60", "TESTDRV mode 3"]
+        events = [Wait("waitkey"), Press("shift-print"), Wait(LONG_TONE), Press("ret")] if real_key else []
         result = pc.run(commands, events=events)
         self.assertIn(result.codes[0], (0, 2), result.outputs[0])   # installed (2: in conventional memory)
         self.assertEqual(result.codes[1:], [0] * (len(commands) - 1), result.outputs)
