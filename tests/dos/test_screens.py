@@ -82,7 +82,9 @@ class Columns132(PCTestCase):
     backends = ("dosbox", "qemu", "bochs")
 
     def test_132_columns(self):
-        pc = self.pc()
+        # (Bochs with its terminal display stalls on a screen full of
+        # characters; the PCs that press real keys have an X display.)
+        pc = self.pc(real_keys=True) if self.on_freedos else self.pc()
         pc.add_program("VSNAP.EXE")
         pc.add_program("TESTDRV.EXE")
         result = pc.run(["TESTDRV mode 0x55", "TESTDRV getmode"] + TEXT + ["VSNAP /P", "TESTDRV mode 3"])
