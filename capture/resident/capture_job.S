@@ -17,7 +17,7 @@
 #   (0 to 99) at digit_index in output_path
 #
 # Called from C++ (calll, arguments in 32-bit slots); both keep EBX, ESI,
-# EDI, EBP, DS and ES.
+# EDI, EBP, DS and ES, run_capture_job every register but EAX.
 #include "shared_constants.h"
     .code16
     .section .text.capture_job, "ax"
@@ -46,8 +46,7 @@ path_call:
 
     .globl run_capture_job
 run_capture_job:
-    pushl %ebx
-    pushl %esi
+    pushal                       # the reader keeps only some of them
     movw %cs:BLOCK_FILE_NUMBER, %ax
     cmpw $99, %ax                # (a negative number is above 99 here)
     jbe 1f
@@ -79,7 +78,6 @@ run_capture_job:
 3:  calll _ZN5vsnap12beep_failureEv
     jmp 4f
 2:  calll _ZN5vsnap12beep_successEv
-4:  movw %si, %ax
-    popl %esi
-    popl %ebx
+4:  movw %si, 28(%esp)           # the result, into the saved EAX
+    popal
     retl
