@@ -84,7 +84,9 @@ void on_block(void* context, uint32_t linear) {
 }
 
 struct Report {
-    ~Report() { fprintf(stderr, "VUEX coverage: %u distinct blocks, %u edge counters\n", blocks_total, edges_total); }
+    ~Report() {
+        if (blocks_total) fprintf(stderr, "VUEX coverage: %u distinct blocks, %u edge counters\n", blocks_total, edges_total);
+    }
 } report;
 
 // ---- The checks of one run -------------------------------------------------
@@ -131,10 +133,13 @@ public:
                 fprintf(stderr, "\"VUEX %s\": exit %u after %llu steps, modes set %zu: %s\n", tail_.c_str(), r.code,
                         static_cast<unsigned long long>(machine().cpu().steps()), mode_sets_.size(), printable(r.output).c_str());
         } catch (const sim::CpuFault& f) {
+            if (!first_bad_store_.empty()) fail(first_bad_store_);
             fail(std::string("the core stopped: ") + f.what());
         } catch (const sim::KeyWaitForever&) {
+            if (!first_bad_store_.empty()) fail(first_bad_store_);
             fail("waits for a key that never comes");
         }
+        report_faults();
     }
 
 private:
@@ -157,6 +162,7 @@ private:
     bool chain_changed_ = false;
     std::vector<uint16_t> mode_sets_;   // AX of each INT 10h 00h and 4F02h call
     std::string first_bad_store_;
+    std::vector<std::string> faults_;
     Coverage coverage_;
 
     // VUEX's blocks as the chain holds them now.
@@ -252,15 +258,20 @@ private:
         // The rest of memory, whoever wrote it.
         walk_chain();
         constexpr uint32_t chunk = 256;
+        uint32_t changed = 0, first = 0;
         for (uint32_t at = vector_bytes; at < m.size(); at += chunk) {
             if (std::memcmp(&m[at], &before_[at], chunk) == 0) continue;
             for (uint32_t a = at; a < at + chunk; ++a) {
                 if (m[a] == before_[a] || ever_owned(a) || video(a) || (a >= bda_begin && a < bda_end) || header_byte(a))
                     continue;
-                char text[80];
-                snprintf(text, sizeof text, "leaves memory at %05Xh changed (%02X, was %02X)", a, m[a], before_[a]);
-                fail(text);
+                if (!changed++) first = a;
             }
+        }
+        if (changed) {
+            char text[100];
+            snprintf(text, sizeof text, "leaves %u bytes of memory changed outside its blocks, the first at %05Xh (%02X, was %02X)",
+                     changed, first, m[first], before_[first]);
+            fail(text);
         }
 
         // Video modes.
@@ -279,11 +290,15 @@ private:
 
     static uint32_t linear(uint16_t seg, uint16_t off) { return sim::linear(seg, off); }
 
-    [[noreturn]] void fail(const std::string& why) {
-        fprintf(stderr, "\nVUEX fault in \"VUEX %s\": %s\n", tail_.c_str(), why.c_str());
-        if (!first_bad_store_.empty() && first_bad_store_ != why) fprintf(stderr, "  earlier: %s\n", first_bad_store_.c_str());
-        fprintf(stderr, "  after %llu steps; VUEX wrote: %s\n", static_cast<unsigned long long>(machine().cpu().steps()),
-                printable(machine().console).c_str());
+    void fail(const std::string& why) { faults_.push_back(why); }
+
+    // Every fault found, then abort().
+    void report_faults() {
+        if (faults_.empty()) return;
+        fprintf(stderr, "\nVUEX fault in \"VUEX %s\", after %llu steps:\n", tail_.c_str(),
+                static_cast<unsigned long long>(machine().cpu().steps()));
+        for (const std::string& f : faults_) fprintf(stderr, "  %s\n", f.c_str());
+        fprintf(stderr, "  VUEX wrote: %s\n", printable(machine().console).c_str());
         abort();
     }
 
