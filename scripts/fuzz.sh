@@ -4,8 +4,10 @@
 # and UBSan).
 #   scripts/fuzz.sh [seconds] [libFuzzer options...]   a timed run (600 s unless given)
 #   scripts/fuzz.sh --runs N [--seed S] [libFuzzer options...]
-#                                                      a fixed run: the seeds, then N
-#                                                      inputs mutated with seed S (1)
+#                                                      a fixed run: the target's own check
+#                                                      (tests/fuzz/check_faults.py), then
+#                                                      the seeds and mutated inputs, N runs
+#                                                      in all, with seed S (1)
 # A timed run keeps its corpus and leaves failing inputs as crash-* and
 # timeout-* files in build-fuzz/; a fixed run works in the build folder
 # and ends non-zero on a finding.  The build folder is VSNAP_BUILD (build).
@@ -40,6 +42,8 @@ cmake -S tests/fuzz -B "$build/fuzz" -DCMAKE_CXX_COMPILER=clang++ -DVUEX_EXE="$b
 cmake --build "$build/fuzz" -j"$(nproc)" >/dev/null
 
 if [ -n "$runs" ]; then
+    # First, that the target stops on each fault it looks for.
+    python3 tests/fuzz/check_faults.py "$build/fuzz/vuex_fuzz"
     work=$build/fuzz-fixed
     rm -rf "$work"
 else
