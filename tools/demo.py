@@ -12,10 +12,14 @@ no upper memory, so VSNAP stays in conventional memory), and the capture is
 taken with the real Shift+PrintScreen, pressed through QEMU's keyboard once
 VUEX polls for its key.
 
+With --bochs it runs on Bochs with its own BIOS and VGA BIOS, booting the
+same FreeDOS: that BIOS raises no INT 05h for PrintScreen, so, as in
+DOSBox, the resident helper raises it.
+
 The capture is left as out/VSNAP00.BMP with a PNG beside it, and checked
 pixel for pixel against the picture that was shown.
 
-usage: demo.py [--qemu] [--out DIR]
+usage: demo.py [--qemu | --bochs] [--out DIR]
 """
 import argparse
 import math
@@ -51,17 +55,22 @@ def dos_text(data):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--out", default=os.path.join(ROOT, "out"))
-    parser.add_argument("--qemu", action="store_true", help="QEMU with SeaBIOS and FreeDOS, and the real key")
+    which = parser.add_mutually_exclusive_group()
+    which.add_argument("--qemu", action="store_true", help="QEMU with SeaBIOS and FreeDOS, and the real key")
+    which.add_argument("--bochs", action="store_true", help="Bochs with its own BIOS and FreeDOS")
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
-    backend = "qemu" if args.qemu else "dosbox"
+    backend = "qemu" if args.qemu else "bochs" if args.bochs else "dosbox"
     reason = dospc.missing(backend)
     if reason:
         print(reason, file=sys.stderr)
         return 1
 
     print("The PC: %s." % dospc.describe(backend))
-    pc = dospc.PC(backend) if args.qemu else dospc.PC(backend, ems=True, umb=True)
+    if backend == "dosbox":
+        pc = dospc.PC(backend, ems=True, umb=True)
+    else:
+        pc = dospc.PC(backend, real_keys=args.qemu)
     try:
         for program in ("VSNAP.EXE", "VUEX.EXE", "TESTDRV.EXE"):
             pc.add_program(program)
@@ -80,7 +89,10 @@ def main():
             result = pc.run(["VSNAP", "TESTDRV later 18 54 " + KEY_ENTER, "VUEX SAMPLE.BMP", "VSNAP /A",
                              "VSNAP /R"])
             vuex, status, removal = 2, 3, 4
-            print("1. Installed VSNAP in DOSBox (EMS and upper memory on); it said:")
+            if args.bochs:
+                print("1. Installed VSNAP on FreeDOS (no EMS, no upper memory); it said:")
+            else:
+                print("1. Installed VSNAP in DOSBox (EMS and upper memory on); it said:")
         print("   " + dos_text(result.outputs[0]).strip().replace("\n", "\n   "))
         print("2. Started VUEX showing SAMPLE.BMP (640x480, 16 colours).")
         if args.qemu:

@@ -8,8 +8,9 @@ The zip has the FreeDOS package layout, so that FreeDOS's package tools
     BIN/VSNAP.EXE, BIN/VUEX.EXE
     DOC/VSNAP/READ.ME        Japanese, Shift-JIS
     DOC/VSNAP/README.TXT     English
-The floppy holds VSNAP.EXE, VUEX.EXE, READ.ME and README.TXT at its root.
-Texts have CR LF line ends.
+    DOC/VSNAP/LICENSE.TXT    the MIT licence (LICENSE)
+The floppy holds VSNAP.EXE, VUEX.EXE, READ.ME, README.TXT and LICENSE.TXT
+at its root.  Texts have CR LF line ends.
 
 usage: make_dist.py BUILD_DIR OUT_DIR
 """
@@ -44,7 +45,7 @@ def lsm():
         ("Author", "Torvanelworks"),
         ("Maintained-by", "Torvanelworks"),
         ("Platforms", "DOS (3.0 or later, i386, VGA)"),
-        ("Copying-policy", "not stated"),
+        ("Copying-policy", "MIT"),
     ]
     text = "Begin3\n" + "".join("%-15s %s\n" % (k + ":", v) for k, v in fields) + "End\n"
     return text.replace("\n", "\r\n").encode("ascii")
@@ -58,6 +59,7 @@ def package_files(files):
         "BIN/VUEX.EXE": files["VUEX.EXE"],
         "DOC/VSNAP/READ.ME": files["READ.ME"],
         "DOC/VSNAP/README.TXT": files["README.TXT"],
+        "DOC/VSNAP/LICENSE.TXT": files["LICENSE.TXT"],
     }
 
 
@@ -70,6 +72,7 @@ def main():
             files[name] = f.read()
     files["READ.ME"] = dos_text(os.path.join(ROOT, "docs", "dos", "READ.ME"), "cp932")
     files["README.TXT"] = dos_text(os.path.join(ROOT, "docs", "dos", "README.TXT"), "ascii")
+    files["LICENSE.TXT"] = dos_text(os.path.join(ROOT, "LICENSE"), "ascii")
 
     staging = os.path.join(out, "files")
     os.makedirs(staging, exist_ok=True)

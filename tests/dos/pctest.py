@@ -1,12 +1,12 @@
 """The DOS end-to-end tests' base: a test class says on which PCs it runs
 (`backends`), and `self.pc(...)` gives a fresh PC of the backend this run
-is for (VSNAP_PC, set by ctest: `dosbox` or `qemu`) with the properties
-asked for.  Each test module names the backends of its classes in a
-module-level BACKENDS tuple, which tests/CMakeLists.txt reads to make one
-ctest per module and backend.
+is for (VSNAP_PC, set by ctest: `dosbox`, `qemu` or `bochs`) with the
+properties asked for.  Each test module names the backends of its classes
+in a module-level BACKENDS tuple, which tests/CMakeLists.txt reads to make
+one ctest per module and backend.
 
-When the backend is missing something (the FreeDOS floppy, QEMU, DOSBox),
-the module reports one skip that names it.
+When the backend is missing something (the FreeDOS floppy, QEMU, Bochs,
+DOSBox), the module reports one skip that names it.
 """
 import unittest
 
@@ -37,5 +37,6 @@ class PCTestCase(unittest.TestCase):
         return pc
 
     @property
-    def on_qemu(self):
-        return BACKEND == "qemu"
+    def on_freedos(self):
+        """A FreeDOS PC (QEMU or Bochs): no EMS, no upper memory."""
+        return BACKEND in ("qemu", "bochs")

@@ -2,16 +2,19 @@
 in the 16-colour modes, with a changed palette, a split screen and a
 moved start address (the expected images are in screens.py); and what it
 does when it cannot: a refused screen, a missing directory, a path too
-long, a full floppy disk, each with exit code 1 and no file left."""
+long, a full floppy disk, a write-protected floppy and a drive without a
+disk (DOS's own critical-error prompt, answered Fail), each with exit code
+1 and no file left."""
 import os
 import subprocess
 import unittest
 
-from tests.dos.pctest import PCTestCase, sjis
+from tests.dos.pctest import BACKEND, PCTestCase, sjis
+from tools.dospc.disks import KEEP_TEXT
 from tests.dos.screens import DEFAULT_ATTR, MODES, check_capture, decode, expected_rows
 from tests.dos.pctest import setUpModule  # noqa: F401,E402  (one skip when the PC is missing)
 
-BACKENDS = ("dosbox", "qemu")
+BACKENDS = ("dosbox", "qemu", "bochs")
 
 
 CAPTURED = sjis("* 画面をキャプチャしました。\n\n")
@@ -19,7 +22,7 @@ FAILED = sjis("* 画面のキャプチャに失敗しました。\n")
 
 
 class Capture(PCTestCase):
-    backends = ("dosbox", "qemu")
+    backends = ("dosbox", "qemu", "bochs")
 
     def capture(self, mode, setup=(), machine="svga_s3", code=0, files=()):
         """VSNAP /P after TESTDRV drew; `code` is /P's expected exit code."""
@@ -123,6 +126,39 @@ class Capture(PCTestCase):
         self.check_image(box, 0x12)
 
 
+class CriticalErrorPrompt(PCTestCase):
+    """VSNAP /P puts no critical-error handler of its own in place, so a
+    write-protected floppy or a drive without a disk brings DOS's own
+    prompt, as with DOS's commands.  TESTDRV answer types Fail (f) once DOS
+    waits at the prompt and writes the prompt's two rows to the host."""
+    backends = ("qemu", "bochs")
+    ERRORS = {
+        # drive B:, backend: DOS's words for the error (00h, 0Ch and 02h)
+        ("readonly", "qemu"): b"Error writing to drive B: DOS area: write-protection violation attempted",
+        ("readonly", "bochs"): b"Error writing to drive B: DOS area: write-protection violation attempted",
+        ("empty", "qemu"): b"Error reading from drive B: DOS area: general failure",
+        ("empty", "bochs"): b"Error reading from drive B: DOS area: drive not ready",
+    }
+    PROMPT = b"(A)bort, (I)gnore, (R)etry, (F)ail?"
+
+    def test_fail_gives_exit_code_1_and_no_file(self):
+        for drive_b in ("readonly", "empty"):
+            with self.subTest(drive_b=drive_b):
+                pc = self.pc(drive_b=drive_b)
+                pc.add_program("VSNAP.EXE")
+                pc.add_program("TESTDRV.EXE")
+                result = pc.run(["TESTDRV answer 0x2166", "VSNAP /P /FB:\\"])
+                self.assertEqual(result.codes, [0, 1], result.outputs)
+                self.assertTrue(result.outputs[1].endswith(sjis("* ファイル出力パス： B:\\VSNAP00.BMP \n") + FAILED),
+                                result.outputs[1])
+                # One prompt, answered once.
+                self.assertEqual(result.log, b"answered\n" + self.ERRORS[drive_b, BACKEND].ljust(80) + b"\n" +
+                                 self.PROMPT.ljust(80) + b"\n")
+                self.assertFalse([n for n in os.listdir(result.folder) if n.endswith(".BMP")])
+                if drive_b == "readonly":
+                    self.assertEqual(os.listdir(pc.b_folder), [])
+
+
 def mtools(*args, image):
     return subprocess.run(list(args[:1]) + ["-i", image] + list(args[1:]), check=True, capture_output=True,
                           env=dict(os.environ, MTOOLS_SKIP_CHECK="1")).stdout
@@ -134,9 +170,11 @@ def free_bytes(image):
 
 
 class FullDisk(PCTestCase):
-    """DOSBox mounts the floppy image as A: (imgmount); QEMU's own full-disk
-    case is in test_real_key_faults."""
-    backends = ("dosbox",)
+    """A floppy with FREE bytes left: DOSBox mounts an image of ours as A:
+    (imgmount), the FreeDOS PCs have theirs in drive B: (KEEP.TXT and
+    FILL.DAT); QEMU's and Bochs's full disk under the real key is in
+    test_real_key_faults."""
+    backends = ("dosbox", "qemu", "bochs")
     FREE = 61440             # what the 640 x 480 file of 153,718 bytes meets
 
     def floppy(self, box):
@@ -149,24 +187,33 @@ class FullDisk(PCTestCase):
         mtools("mcopy", box.path("FILLER.BIN"), "::FILLER.BIN", image=image)
         os.remove(box.path("FILLER.BIN"))
         self.assertEqual(free_bytes(image), self.FREE)
-        return image, filler
+        return image, {"FILLER.BIN": filler}
 
     def test_full_disk_is_a_failure_and_the_floppy_stays_sound(self):
-        box = self.pc(cycles="max")
+        if self.on_freedos:
+            box = self.pc(drive_b="full", full_free=self.FREE)
+            drive, setup = "B", []
+        else:
+            box = self.pc(cycles="max")
+            image, files = self.floppy(box)
+            drive, setup = "A", ["imgmount a %s -t floppy" % image]
         box.add_program("VSNAP.EXE")
         box.add_program("TESTDRV.EXE")
-        image, filler = self.floppy(box)
-        result = box.run(["TESTDRV mode 0x12", "TESTDRV pattern", "VSNAP /P /FA:\\ > OUT.TXT"],
-                         setup=["imgmount a %s -t floppy" % image])
+        result = box.run(["TESTDRV mode 0x12", "TESTDRV pattern", "VSNAP /P /F%s:\\ > OUT.TXT" % drive], setup=setup)
+        if self.on_freedos:
+            image = box.b_image
+            files = {"KEEP.TXT": KEEP_TEXT, "FILL.DAT": mtools("mcopy", "::FILL.DAT", "-", image=image)}
+            self.assertEqual(set(files["FILL.DAT"]), {0x5A})
         self.assertEqual(result.codes, [0, 0, 1])
         with open(box.path("OUT.TXT"), "rb") as f:
-            self.assertTrue(f.read().endswith(sjis("* ファイル出力パス： A:\\VSNAP00.BMP \n") + FAILED))
-        # The partial file is gone, its clusters free again, the filler
-        # reads back whole and the file system checks clean.
+            self.assertTrue(f.read().endswith(sjis("* ファイル出力パス： %s:\\VSNAP00.BMP \n" % drive) + FAILED))
+        # The partial file is gone, its clusters free again, the files
+        # before it read back whole and the file system checks clean.
         listing = mtools("mdir", "-b", "::", image=image).decode("ascii").split()
-        self.assertEqual(listing, ["::/FILLER.BIN"])
+        self.assertEqual(sorted(listing), sorted("::/" + name for name in files))
         self.assertEqual(free_bytes(image), self.FREE)
-        self.assertEqual(mtools("mcopy", "::FILLER.BIN", "-", image=image), filler)
+        for name, data in files.items():
+            self.assertEqual(mtools("mcopy", "::" + name, "-", image=image), data)
         check = subprocess.run(["fsck.fat", "-n", image], capture_output=True, text=True)
         self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
 

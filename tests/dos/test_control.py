@@ -9,7 +9,7 @@ import unittest
 from tests.dos.pctest import DOS_DIR, PCTestCase, sjis
 from tests.dos.pctest import setUpModule  # noqa: F401,E402  (one skip when the PC is missing)
 
-BACKENDS = ("dosbox", "qemu")
+BACKENDS = ("dosbox", "qemu", "bochs")
 
 BANNER = sjis("*                      Torvanelworks VSNAP Ver 0.6\n\n")
 ACTIVE = sjis("* VSNAP は稼働中です。\n")
@@ -71,12 +71,12 @@ PRESS = ["TESTDRV int5", "TESTDRV wait 36"]
 
 @needs_installation
 class Control(PCTestCase):
-    backends = ("dosbox", "qemu")
+    backends = ("dosbox", "qemu", "bochs")
 
     def installed_code(self):
         """VSNAP's exit code after installing: 0 outside its own block
         (EMS or upper memory, in DOSBox), 2 in it (FreeDOS has neither)."""
-        return 2 if self.on_qemu else 0
+        return 2 if self.on_freedos else 0
 
     def check_capture(self, box, name):
         path = box.path(*name.split("\\"))
@@ -89,7 +89,7 @@ class Control(PCTestCase):
     def test_status_suspend_resume_hand_over_and_removal(self):
         # In expanded memory (the default in DOSBox) and, with /E, in an
         # upper block; on FreeDOS in conventional memory.
-        for install in ("VSNAP",) if self.on_qemu else ("VSNAP", "VSNAP /E"):
+        for install in ("VSNAP",) if self.on_freedos else ("VSNAP", "VSNAP /E"):
             with self.subTest(install=install):
                 self.status_suspend_resume_hand_over_and_removal(install)
 

@@ -1,6 +1,7 @@
-"""The README's demo runs end to end, in DOSBox and with --qemu on QEMU
-with FreeDOS and the real key: its capture matches the sample picture, and
-ImageMagick, an independent decoder, reads the same picture."""
+"""The README's demo runs end to end, in DOSBox, with --qemu on QEMU with
+FreeDOS and the real key, and with --bochs on Bochs with FreeDOS: its
+capture matches the sample picture, and ImageMagick, an independent
+decoder, reads the same picture."""
 import os
 import shutil
 import subprocess
@@ -8,29 +9,33 @@ import sys
 import tempfile
 import unittest
 
-from tests.dos.pctest import ROOT, PCTestCase
+from tests.dos.pctest import BACKEND, ROOT, PCTestCase
 
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 import demo  # noqa: E402
 from tests.dos.pctest import setUpModule  # noqa: F401,E402  (one skip when the PC is missing)
 
-BACKENDS = ("dosbox", "qemu")
+BACKENDS = ("dosbox", "qemu", "bochs")
 
 
 class Demo(PCTestCase):
-    backends = ("dosbox", "qemu")
+    backends = ("dosbox", "qemu", "bochs")
 
     def test_demo_leaves_a_capture_that_matches_the_picture(self):
         out = tempfile.mkdtemp(prefix="vsnap-demo-")
         self.addCleanup(shutil.rmtree, out, True)
         run = subprocess.run([sys.executable, os.path.join(ROOT, "tools", "demo.py"), "--out", out] +
-                             (["--qemu"] if self.on_qemu else []),
+                             ([] if BACKEND == "dosbox" else ["--" + BACKEND]),
                              capture_output=True, text=True, timeout=300)
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
         self.assertIn("matches the picture pixel for pixel", run.stdout)
-        if self.on_qemu:
+        if BACKEND == "qemu":
             self.assertIn("The PC: QEMU with SeaBIOS", run.stdout)
             self.assertIn("pressed the real Shift+PrintScreen", run.stdout)
+        if BACKEND == "bochs":
+            self.assertIn("The PC: Bochs 2.7 with its own BIOS", run.stdout)
+            self.assertIn("A resident helper raised INT 05h", run.stdout)
+        if self.on_freedos:
             self.assertIn("* コンベンショナルメモリに常駐します。", run.stdout)
         else:
             self.assertIn("The PC: DOSBox", run.stdout)

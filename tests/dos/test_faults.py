@@ -9,7 +9,7 @@ from tests.dos.pctest import PCTestCase, sjis
 from tests.dos.pctest import setUpModule  # noqa: F401,E402  (one skip when the PC is missing)
 from tests.dos.test_control import BANNER, NOT_RESIDENT, REMOVED, needs_installation
 
-BACKENDS = ("dosbox", "qemu")
+BACKENDS = ("dosbox", "qemu", "bochs")
 
 ALREADY = sjis("\a* VSNAP は、すでに常駐しています。\n* VSNAP /? で、起動オプションの一覧を表示します。\n")
 CAPTURED = sjis("* 画面をキャプチャしました。\n\n")
@@ -29,7 +29,7 @@ def handle_names(output):
 
 
 class PathForms(PCTestCase):
-    backends = ("dosbox", "qemu")
+    backends = ("dosbox", "qemu", "bochs")
 
     def test_non_letters_and_empty_paths_after_f(self):
         box = self.pc()

@@ -1,6 +1,7 @@
-"""The real Shift+PrintScreen on QEMU with SeaBIOS and FreeDOS: the host
-presses the key through QEMU's keyboard when the guest says it is waiting
-(TESTDRV marks on port E9h), and hears the PC speaker through TESTDRV's
+"""The real Shift+PrintScreen on the FreeDOS PCs with SeaBIOS (QEMU, and
+Bochs with SeaBIOS as its system BIOS): the host presses the key through
+the PC's keyboard when the guest says it is waiting (TESTDRV marks on
+port E9h), and hears the PC speaker through TESTDRV's
 tone watch.  FreeDOS is a real DOS: InDOS is set inside INT 21h, and its
 console waits inside DOS call INT 28h.  No memory manager: VSNAP installs
 in conventional memory (exit code 2).
@@ -17,7 +18,7 @@ from tests.dos.pctest import TONE, PCTestCase, Press, Wait, sjis
 from tests.dos.screens import check_capture
 from tests.dos.pctest import setUpModule  # noqa: F401,E402  (one skip when the PC is missing)
 
-BACKENDS = ("qemu",)
+BACKENDS = ("qemu", "bochs")
 
 CONVENTIONAL = sjis("* コンベンショナルメモリに常駐します。\n")
 LONG_TONE = rb"\[tone(\+{8,10})\]\n"
@@ -48,7 +49,7 @@ def check_records(test, data, records):
 
 
 class WhileWaiting(PCTestCase):
-    backends = ("qemu",)
+    backends = ("qemu", "bochs")
 
     def test_capture_in_bios_wait_dos_wait_and_file_write(self):
         """In each mode three captures: while TESTDRV waits in INT 16h, while
@@ -56,7 +57,7 @@ class WhileWaiting(PCTestCase):
         through DOS (the capture has to wait for InDOS to clear)."""
         for mode in (0x12, 0x10, 0x6A):
             with self.subTest(mode="%02Xh" % mode):
-                pc = self.pc()
+                pc = self.pc(real_keys=True)
                 pc.add_program("VSNAP.EXE")
                 pc.add_program("TESTDRV.EXE")
                 commands = ["VSNAP", "TESTDRV tones", "TESTDRV mode 0x%X" % mode, "TESTDRV pattern",
@@ -80,13 +81,13 @@ class WhileWaiting(PCTestCase):
 
 
 class Presses(PCTestCase):
-    backends = ("qemu",)
+    backends = ("qemu", "bochs")
 
     def test_presses_suspend_resume_status_and_removal(self):
         """Three presses give three files; suspended, the key reaches the
         handler VSNAP found (a counter) and makes no file; resumed and after
         a status display it captures again; removed, the counter gets it."""
-        pc = self.pc()
+        pc = self.pc(real_keys=True)
         pc.add_program("VSNAP.EXE")
         pc.add_program("TESTDRV.EXE")
         commands = [
@@ -131,7 +132,7 @@ class Presses(PCTestCase):
         self.assertEqual(out[12], KEY_ENTER_DOS)
 
     def test_after_removal_the_bios_handler_gets_the_key(self):
-        pc = self.pc()
+        pc = self.pc(real_keys=True)
         pc.add_program("VSNAP.EXE")
         pc.add_program("TESTDRV.EXE")
         commands = ["TESTDRV vectors", "VSNAP", "TESTDRV tones", "VSNAP /R", "TESTDRV vectors",

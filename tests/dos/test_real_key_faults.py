@@ -1,4 +1,4 @@
-"""Disk faults under the real Shift+PrintScreen on QEMU with FreeDOS: the
+"""Disk faults under the real Shift+PrintScreen on the FreeDOS PCs: the
 output directory on a write-protected floppy and on a drive with no disk
 (critical errors that the copy's own INT 24h handler answers with "fail":
 no prompt, four short tones, the foreground goes on), and on a full disk."""
@@ -9,10 +9,10 @@ import unittest
 from tests.dos.pctest import PCTestCase, Press, Wait, sjis
 from tests.dos.screens import check_capture
 from tests.dos.test_real_key import KEY_ENTER_BIOS, KEY_ENTER_DOS, LONG_TONE
-from tools.dospc.qemu import KEEP_TEXT
+from tools.dospc.disks import KEEP_TEXT
 from tests.dos.pctest import setUpModule  # noqa: F401,E402  (one skip when the PC is missing)
 
-BACKENDS = ("qemu",)
+BACKENDS = ("qemu", "bochs")
 
 SHORT_TONE = rb"\[tone\+\]\n"
 FAILURE = SHORT_TONE * 4
@@ -23,31 +23,32 @@ EITHER = rb"(%s|%s)" % (LONG_TONE, FAILURE)
 
 
 class CriticalErrors(PCTestCase):
-    backends = ("qemu",)
+    backends = ("qemu", "bochs")
 
     def test_write_protected_disk_and_empty_drive(self):
         """Pressed while the foreground waits in the BIOS and inside DOS
-        (where the capture runs from INT 28h): a prompt would keep the
-        foreground from its key and the run would not end."""
+        (where the capture runs from INT 28h).  No prompt appears: TESTDRV
+        answer would answer one and write it to the log."""
         for drive_b in ("readonly", "empty"):
             with self.subTest(drive_b=drive_b):
-                pc = self.pc(drive_b=drive_b)
+                pc = self.pc(drive_b=drive_b, real_keys=True)
                 pc.add_program("VSNAP.EXE")
                 pc.add_program("TESTDRV.EXE")
-                commands = ["VSNAP /FB:\\", "TESTDRV tones", "TESTDRV mode 0x12", "TESTDRV pattern",
-                            "TESTDRV waitkey bios", "TESTDRV waitkey dos", "TESTDRV mode 3", "VSNAP /A"]
+                commands = ["VSNAP /FB:\\", "TESTDRV tones", "TESTDRV answer 0x2166", "TESTDRV mode 0x12",
+                            "TESTDRV pattern", "TESTDRV waitkey bios", "TESTDRV waitkey dos", "TESTDRV mode 3",
+                            "VSNAP /A"]
                 failure = [Press("shift-print")] + [Wait(SHORT_TONE)] * 4 + [Press("ret")]
                 result = pc.run(commands, events=[Wait("waitkey")] + failure + [Wait("waitkey")] + failure)
                 out, codes = result.outputs, result.codes
                 self.assertEqual(codes[0], 2, out[0])
                 self.assertTrue(out[0].endswith(sjis("* ファイル出力パス： B:\\VSNAP00.BMP \n")
                                                 + sjis("* コンベンショナルメモリに常駐します。\n")), out[0])
-                self.assertEqual(codes[1:], [0] * 7, out)
-                self.assertEqual((out[4], out[5]), (KEY_ENTER_BIOS, KEY_ENTER_DOS))
+                self.assertEqual(codes[1:], [0] * 8, out)
+                self.assertEqual((out[5], out[6]), (KEY_ENTER_BIOS, KEY_ENTER_DOS))
                 # Four tones of one tick each, twice, and nothing else.
                 self.assertEqual(result.log, b"waitkey\n" + FAILURE_LOG + b"waitkey\n" + FAILURE_LOG)
                 # A failed job uses up its number.
-                self.assertIn(sjis("* ファイル出力番号： 02 \n"), out[7])
+                self.assertIn(sjis("* ファイル出力番号： 02 \n"), out[8])
                 if drive_b == "readonly":
                     self.assertEqual(os.listdir(pc.b_folder), [])
 
@@ -56,7 +57,7 @@ class CriticalErrors(PCTestCase):
         without a prompt, the files already on the disk are intact, and the
         copy captures again afterwards.  (What a full disk must sound is
         not checked here.)"""
-        pc = self.pc(drive_b="full", full_free=4096)
+        pc = self.pc(drive_b="full", full_free=4096, real_keys=True)
         pc.add_program("VSNAP.EXE")
         pc.add_program("TESTDRV.EXE")
         commands = ["VSNAP /FB:\\", "TESTDRV tones", "TESTDRV mode 0x12", "TESTDRV pattern",

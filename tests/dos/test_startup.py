@@ -4,13 +4,13 @@ import unittest
 from tests.dos.pctest import PCTestCase
 from tests.dos.pctest import setUpModule  # noqa: F401,E402  (one skip when the PC is missing)
 
-BACKENDS = ("dosbox", "qemu")
+BACKENDS = ("dosbox", "qemu", "bochs")
 
 BANNER_VSNAP = b"*                      Torvanelworks VSNAP Ver 0.6\r\n"
 
 
 class Startup(PCTestCase):
-    backends = ("dosbox", "qemu")
+    backends = ("dosbox", "qemu", "bochs")
 
     def test_both_programs_start(self):
         box = self.pc()

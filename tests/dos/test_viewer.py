@@ -7,7 +7,7 @@ from tools.dospc.bmp import colour_table, make_bmp, read_capture
 from tests.dos.pctest import PCTestCase, Press, Wait, sjis
 from tests.dos.pctest import setUpModule  # noqa: F401,E402  (one skip when the PC is missing)
 
-BACKENDS = ("dosbox", "qemu")
+BACKENDS = ("dosbox", "qemu", "bochs")
 
 KEY_ENTER = "0x1C0D"
 
@@ -36,7 +36,7 @@ IMAGES = [
 
 
 class Viewer(PCTestCase):
-    backends = ("dosbox", "qemu")
+    backends = ("dosbox", "qemu", "bochs")
 
     def test_images_are_shown_and_text_mode_comes_back(self):
         box = self.pc()
@@ -159,13 +159,13 @@ class Viewer(PCTestCase):
 
 
 class ViewerRealKey(PCTestCase):
-    """QEMU with FreeDOS: VUEX shows a picture, the real Shift+PrintScreen
+    """The FreeDOS PCs: VUEX shows a picture, the real Shift+PrintScreen
     captures it (TESTDRV pollmark says when VUEX starts polling for its
     key, that is once the picture is drawn), Enter ends VUEX."""
-    backends = ("qemu",)
+    backends = ("qemu", "bochs")
 
     def test_capture_of_the_shown_image_with_the_real_key(self):
-        pc = self.pc()
+        pc = self.pc(real_keys=True)
         for program in ("VSNAP.EXE", "VUEX.EXE", "TESTDRV.EXE"):
             pc.add_program(program)
         images = [IMAGES[0], IMAGES[3]]

@@ -10,7 +10,7 @@ import unittest
 from tests.dos.pctest import PCTestCase, sjis
 from tests.dos.pctest import setUpModule  # noqa: F401,E402  (one skip when the PC is missing)
 
-BACKENDS = ("dosbox", "qemu")
+BACKENDS = ("dosbox", "qemu", "bochs")
 
 BANNER = sjis("*                      Torvanelworks VSNAP Ver 0.6\n\n")
 NOT_RESIDENT = sjis("\a* VSNAP は常駐していません。\n")
@@ -43,7 +43,7 @@ def bad_option(argument):
 
 
 class CommandLine(PCTestCase):
-    backends = ("dosbox", "qemu")
+    backends = ("dosbox", "qemu", "bochs")
 
     def test_help_bad_options_and_actions_without_a_copy(self):
         cases = [

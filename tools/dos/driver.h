@@ -43,5 +43,6 @@ int wait_key(int argc, char** argv);
 int write_until_key(int argc, char** argv);
 int watch_tones(int argc, char** argv);
 int mark_key_poll(int argc, char** argv);
+int answer_prompts(int argc, char** argv);
 
 }  // namespace testdrv

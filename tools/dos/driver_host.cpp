@@ -13,6 +13,8 @@
 //   tones                 resident: at every timer tick, report the speaker
 //   pollmark              resident: mark "keypoll" at the first console
 //                         poll (INT 21h AH=06h DL=FFh) of a later program
+//   answer CODE           resident: answer each critical-error prompt of
+//                         DOS with key CODE and mark "answered"
 #include "platform/console.h"
 #include "platform/dos_file.h"
 #include "platform/pc.h"
@@ -23,6 +25,8 @@ extern "C" char tones_int1c[];
 extern "C" uint16_t tones_old1c[2];
 extern "C" char poll_int21[];
 extern "C" uint16_t poll_old21[2];
+extern "C" char answer_int1c[];
+extern "C" uint16_t answer_old1c[2], answer_flag[2], answer_key;
 
 namespace testdrv {
 
@@ -132,5 +136,18 @@ namespace {
 int watch_tones(int, char**) { hook_and_stay(0x1C, tones_int1c, tones_old1c, "watching the speaker"); }
 
 int mark_key_poll(int, char**) { hook_and_stay(0x21, poll_int21, poll_old21, "watching for a key poll"); }
+
+int answer_prompts(int argc, char** argv) {
+    unsigned long code;
+    if (argc != 2 || !parse_number(argv[1], code) || code > 0xFFFF) return 1;
+    answer_key = static_cast<uint16_t>(code);
+    // The critical-error byte is the one before InDOS (DOS 34h).
+    pc::Regs r{};
+    r.ax = 0x3400;
+    pc::int21(r);
+    answer_flag[0] = static_cast<uint16_t>(r.bx - 1);
+    answer_flag[1] = r.es;
+    hook_and_stay(0x1C, answer_int1c, answer_old1c, "answering critical errors");
+}
 
 }  // namespace testdrv

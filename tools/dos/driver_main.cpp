@@ -56,6 +56,7 @@ const Command commands[] = {
     {"writeuntil", "writeuntil FILE  mark, then write records through DOS until a key", write_until_key},
     {"tones", "tones            resident: report the speaker to the host at each tick", watch_tones},
     {"pollmark", "pollmark         resident: mark the first console poll (21h/06h) to the host", mark_key_poll},
+    {"answer", "answer CODE      resident: answer DOS's critical-error prompts with key CODE", answer_prompts},
 };
 
 }  // namespace

@@ -50,8 +50,8 @@ def write_batch(path, lines):
 
 class Result:
     """Outputs and exit codes of a run's commands, the files of drive C:
-    after it (`path`), and for QEMU what the guest wrote to port E9h
-    (`log`) and what each Wait matched (`matches`)."""
+    after it (`path`), and on the FreeDOS PCs what the guest wrote to port
+    E9h (`log`) and what each Wait matched (`matches`)."""
 
     def __init__(self, folder, count, log=b"", matches=()):
         self.folder = folder

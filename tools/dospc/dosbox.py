@@ -23,7 +23,9 @@ class DosBoxPC(BasePC):
     # A run that takes longer than `timeout` seconds of real time is a hang;
     # the longest suites take about 10 s a run on a loaded machine.
     def __init__(self, ems=True, umb=True, xms=True, dos_version=None, drive_b=None, machine="svga_s3",
-                 cycles="fixed 20000", timeout=240):
+                 cycles="fixed 20000", real_keys=False, timeout=240):
+        if real_keys:
+            raise Unavailable("DOSBox: its keyboard raises no INT 05h and the host presses no keys")
         if drive_b is not None:
             raise Unavailable("DOSBox: no drive B: of that kind (%s)" % drive_b)
         super().__init__(tempfile.mkdtemp(prefix="vsnap-dosbox-"))

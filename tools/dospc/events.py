@@ -23,7 +23,8 @@ class Wait:
 
 
 class Press:
-    """Keys for the QEMU monitor's `sendkey`, e.g. "shift-print" or "ret"."""
+    """Keys in the QEMU monitor's `sendkey` names, e.g. "shift-print" or
+    "ret" (Bochs's backend turns them into X's names for xdotool)."""
 
     def __init__(self, keys):
         self.keys = keys
