@@ -299,6 +299,7 @@ private:
                 static_cast<unsigned long long>(machine().cpu().steps()));
         for (const std::string& f : faults_) fprintf(stderr, "  %s\n", f.c_str());
         fprintf(stderr, "  VUEX wrote: %s\n", printable(machine().console).c_str());
+        std::filesystem::remove_all(folder());   // libFuzzer keeps the input itself
         abort();
     }
 
