@@ -1,25 +1,14 @@
-// Runs VUEX.EXE's own bytes on the simulated PC's core: DOS with its file
-// services on a host folder that stands for drive C:, the video BIOS, the
-// VGA and the keyboard.
+// Runs VUEX.EXE's own bytes on the simulated PC's core (vuex_pc.h), and
+// makes the BMP files the tests give it.
 #pragma once
 #include <stdint.h>
-#include <stdlib.h>
-
 #include <array>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "common/bmp_header.h"
-#include "platform/sim/dos.h"
-#include "platform/sim/dos_files.h"
-#include "platform/sim/exe.h"
-#include "platform/sim/file_stream.h"
-#include "platform/sim/keyboard.h"
-#include "platform/sim/vga.h"
-#include "platform/sim/video_bios.h"
+#include "tests/host/vuex_pc.h"
 
 namespace vuex_test {
 
@@ -64,37 +53,12 @@ inline std::vector<uint8_t> with_image(const BmpHeader& h) {
     return b;
 }
 
-inline const std::vector<uint8_t>& vuex_exe() { return sim::exe_file(VUEX_EXE); }
-
-class Viewer {
+// VUEX.EXE on the simulated PC, with what the tests look at: the screen as
+// it stood when the program first asked for a key, and a way to change the
+// adapter after a mode set.
+class Viewer : public ViewerPc {
 public:
-    Viewer() : dos_(sim::boot()) {
-        char pattern[] = "/tmp/vuex-test-XXXXXX";
-        folder_ = mkdtemp(pattern);
-        sim::set_file_folder(folder_);   // for the natively built key reader's tests
-        files_ = &machine().add<sim::DosFiles>();
-        files_->drives['C'] = folder_;
-        keyboard_ = &machine().add<sim::Keyboard>();
-        bios_ = &machine().add<sim::VideoBios>();
-        vga_ = &machine().add<sim::Vga>();
-        vga_->set_mode(0x03);
-        machine().write16(0x40, 0x63, 0x3D4);   // the CRTC port, as the BIOS keeps it
-        keyboard_->empty_poll_limit = 100000;
-        machine().add_first<Hooks>(*this);
-    }
-    ~Viewer() { std::filesystem::remove_all(folder_); }
-
-    sim::Machine& machine() { return sim::machine(); }
-    sim::Keyboard& keyboard() { return *keyboard_; }
-    sim::VideoBios& bios() { return *bios_; }
-    sim::Vga& vga() { return *vga_; }
-    sim::DosFiles& files() { return *files_; }
-    const std::string& folder() const { return folder_; }
-
-    void add_file(const std::string& name, const std::vector<uint8_t>& data) {
-        std::ofstream(folder_ + "/" + name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-    }
+    Viewer() { machine().add_first<Hooks>(*this); }
 
     // Called right after the BIOS has set a graphics mode (12h or 6Ah) for
     // the program: the test may change the adapter before VUEX reads it.
@@ -110,19 +74,8 @@ public:
     // Runs VUEX.EXE with the command tail; `eflags` is the flags register
     // it starts with.
     sim::RunResult run(const std::string& tail, uint32_t eflags = 0x0202) {
-        sim::ProgramSetup setup;
-        setup.file_name = "VUEX";
-        setup.tail = tail;
-        setup.paragraphs = sim::exe_paragraphs(vuex_exe());
-        sim::load_program(setup);
-        sim::start_exe(vuex_exe());
-        if (eflags != 0x0202) {
-            sim::CpuRegs r = machine().cpu().regs();
-            r.eflags = eflags;
-            machine().cpu().set_regs(r);
-        }
         drawn = false;
-        return sim::run_exe();
+        return ViewerPc::run(tail, eflags);
     }
 
     // The planes, palette and DAC as the program left them at the key
@@ -153,12 +106,6 @@ private:
             return false;
         }
     };
-    sim::Dos& dos_;
-    std::string folder_;
-    sim::DosFiles* files_;
-    sim::Keyboard* keyboard_;
-    sim::VideoBios* bios_;
-    sim::Vga* vga_;
 };
 
 // Pixel colour of an image as a function of x and y (top row y = 0).
