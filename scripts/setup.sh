@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what building and testing need, when it is missing (Debian).
 set -euo pipefail
-packages=(cmake g++ make binutils python3 libgtest-dev libunicorn-dev dosbox qemu-system-x86 bochs bochs-term bochs-x bochsbios vgabios seabios xvfb xdotool imagemagick mtools dosfstools zip)
+# clang and its runtime (libFuzzer, the sanitizers) build the fuzz target.
+packages=(cmake g++ make binutils python3 libgtest-dev libunicorn-dev dosbox qemu-system-x86 bochs bochs-term bochs-x bochsbios vgabios seabios xvfb xdotool imagemagick mtools dosfstools zip
+          clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: host tests on the simulated PC
-# (built with sanitizers, so that a read or write outside a buffer fails),
-# then the real programs in DOSBox, on QEMU with FreeDOS and on Bochs with
+# (built with sanitizers, so that a read or write outside a buffer fails)
+# and a fixed run of the fuzz target on VUEX.EXE, then the real programs in DOSBox, on QEMU with FreeDOS and on Bochs with
 # FreeDOS (those two report a skip when ../shared/freedos/fdboot144.img.gz
 # is absent).
 set -euo pipefail

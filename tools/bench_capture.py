@@ -1,15 +1,18 @@
 #!/usr/bin/env python3
 """Benchmark: the capture against its floor, in DOSBox at fixed cycles.
 
-For each screen (640x480 in mode 12h, 800x600 in mode 6Ah) TESTDRV draws
-the test pattern, then, at RUNS different start phases (spread over the
-timer tick and over DOSBox's 1 ms time slice), times in turn
+For each screen (640x480 in mode 12h, 800x600 in mode 6Ah, 320x200 in
+mode 13h, 320x240 unchained: Mode X) TESTDRV draws its test pattern, then,
+at RUNS different start phases (spread over the timer tick and over
+DOSBox's 1 ms time slice), times in turn
 
 - `VSNAP.EXE /P` (the 1600-byte line buffer), from the creation of its file
   to the close: the capture without its tones;
-- the floor with one write a row (`TESTDRV capfloor`): the same DOS
-  writes, each screen row read with one Read Map Select per plane and
-  string moves, no packing;
+- the floor with one write a row (`TESTDRV capfloor`): the same header,
+  each screen row read with one Read Map Select per plane and string
+  moves, no packing or conversion;
+- the floor with /P's own writes (as many rows a write as /P makes: one
+  at 16 colours, a few at 256; learnt from a first run);
 
 and, with VSNAP installed in expanded memory, the installed copy's capture
 raised by INT 05h (`TESTDRV benchint5`) beside the batched floor, which
@@ -33,7 +36,13 @@ sys.path.insert(0, ROOT)
 from tools.dospc import BUILD, PC  # noqa: E402
 
 TIMER_HZ = 1193182
-SCREENS = ((0x12, "640x480", 80), (0x6A, "800x600", 100))
+# (name, TESTDRV set-up, bytes of a stored row)
+SCREENS = (
+    ("640x480", ["TESTDRV mode 0x12", "TESTDRV pattern"], 320),
+    ("800x600", ["TESTDRV mode 0x6A", "TESTDRV pattern"], 400),
+    ("320x200 mode 13h", ["TESTDRV mode 0x13", "TESTDRV pattern256"], 320),
+    ("320x240 Mode X", ["TESTDRV mode 0x13", "TESTDRV modex"], 320),
+)
 
 
 def ems_line_buffer():
@@ -82,19 +91,29 @@ def run_box(cycles, commands, ems=True):
     return box, box.run(commands)
 
 
-def measure(mode, chars, runs, cycles, ems_buffer):
+def measure(setup, row, runs, cycles, ems_buffer):
     ph = phases(runs)
-    row = chars * 4
-    setup = ["TESTDRV mode 0x%X" % mode, "TESTDRV pattern"]
+    # /P's write size first, so that its floor makes the same writes.
+    box, result = run_box(cycles, list(setup) + ["TESTDRV bench c 0 VSNAP.EXE /P"])
+    try:
+        if any(result.codes):
+            raise SystemExit("set-up failed: %s" % result.codes)
+        own = timed(result.outputs[-1:], result.codes[-1:], "VSNAP /P")[0][3]
+    finally:
+        box.cleanup()
+
     commands = list(setup)
     for p in ph:
-        commands += ["TESTDRV bench c %d VSNAP.EXE /P" % p, "TESTDRV capfloor %d %d" % (p, row)]
+        commands += ["TESTDRV bench c %d VSNAP.EXE /P" % p, "TESTDRV capfloor %d %d" % (p, row),
+                     "TESTDRV capfloor %d %d" % (p, own)]
+    n = len(setup)
     box, result = run_box(cycles, commands)
     try:
-        if any(result.codes[:2]):
-            raise SystemExit("screen set-up failed: %s" % result.codes[:2])
-        program = timed(result.outputs[2::2], result.codes[2::2], "VSNAP /P")
-        floor = timed(result.outputs[3::2], result.codes[3::2], "capfloor")
+        if any(result.codes[:n]):
+            raise SystemExit("screen set-up failed: %s" % result.codes[:n])
+        program = timed(result.outputs[n::3], result.codes[n::3], "VSNAP /P")
+        floor = timed(result.outputs[n + 1::3], result.codes[n + 1::3], "capfloor")
+        same_p = timed(result.outputs[n + 2::3], result.codes[n + 2::3], "capfloor, /P's writes")
         size = os.path.getsize(box.path("VSNAP00.BMP")), os.path.getsize(box.path("BASE.BMP"))
         if size[0] != size[1]:
             raise SystemExit("capture and floor wrote %d and %d bytes" % size)
@@ -103,30 +122,32 @@ def measure(mode, chars, runs, cycles, ems_buffer):
 
     # The installed copy's write size first, so that its floor makes the
     # same writes.
-    box, result = run_box(cycles, ["VSNAP"] + setup + ["TESTDRV benchint5 0"])
+    box, result = run_box(cycles, ["VSNAP"] + list(setup) + ["TESTDRV benchint5 0"])
     try:
         if any(result.codes):
             raise SystemExit("set-up failed: %s" % result.codes)
         if b"EMS" not in result.outputs[0]:
             print("warning: the copy's placement, as VSNAP printed it:", result.outputs[0].decode("cp932", "replace"))
-        largest = timed(result.outputs[3:], result.codes[3:], "benchint5")[0][3]
+        largest = timed(result.outputs[-1:], result.codes[-1:], "benchint5")[0][3]
     finally:
         box.cleanup()
 
-    commands = ["VSNAP"] + setup
+    commands = ["VSNAP"] + list(setup)
     for p in ph:
         commands += ["TESTDRV benchint5 %d" % p, "TESTDRV capfloor %d %d" % (p, largest),
                      "TESTDRV capfloor %d %d" % (p, ems_buffer)]
+    n += 1
     box, result = run_box(cycles, commands)
     try:
-        if any(result.codes[1:3]):
-            raise SystemExit("set-up failed: %s" % result.codes[:3])
-        resident = timed(result.outputs[3::3], result.codes[3::3], "benchint5")
-        same = timed(result.outputs[4::3], result.codes[4::3], "capfloor, the copy's writes")
-        whole = timed(result.outputs[5::3], result.codes[5::3], "capfloor, the whole buffer")
+        if any(result.codes[:n]):
+            raise SystemExit("set-up failed: %s" % result.codes[:n])
+        resident = timed(result.outputs[n::3], result.codes[n::3], "benchint5")
+        same = timed(result.outputs[n + 1::3], result.codes[n + 1::3], "capfloor, the copy's writes")
+        whole = timed(result.outputs[n + 2::3], result.codes[n + 2::3], "capfloor, the whole buffer")
     finally:
         box.cleanup()
-    return size[0], summary(program), summary(floor), summary(resident), summary(same), summary(whole)
+    return (size[0], summary(program), summary(floor), summary(same_p), summary(resident), summary(same),
+            summary(whole))
 
 
 def main():
@@ -138,9 +159,8 @@ def main():
     print("DOSBox cycles=fixed %d, %d runs each at spread start phases; ms: median (min-max), "
           "[time inside DOS writes, number of writes]" % (args.cycles, args.runs))
     print("expanded-memory copy's line buffer: %d bytes" % ems_buffer)
-    for mode, name, chars in SCREENS:
-        size, program, floor, resident, same, whole = measure(mode, chars, args.runs, args.cycles, ems_buffer)
-        row = chars * 4
+    for name, setup, row in SCREENS:
+        size, program, floor, same_p, resident, same, whole = measure(setup, row, args.runs, args.cycles, ems_buffer)
 
         def show(label, s):
             return "%-34s %7.1f (%6.1f-%6.1f)  [%6.1f, %4d]" % (label, s["median"], s["min"], s["max"], s["io"], s["calls"])
@@ -149,11 +169,14 @@ def main():
         print("  " + show("VSNAP /P (1600-byte buffer)", program))
         print("  " + show("floor, 1 row a write", floor))
         print("  ratio %.2f" % (program["median"] / floor["median"]))
+        print("  " + show("floor, %d rows a write (/P's)" % (same_p["largest"] // row), same_p))
+        print("  ratio %.2f" % (program["median"] / same_p["median"]))
         print("  " + show("installed in EMS, INT 05h", resident))
         print("  " + show("floor, %d rows a write (the same)" % (same["largest"] // row), same))
         print("  ratio %.2f" % (resident["median"] / same["median"]))
         print("  " + show("floor, %d rows a write (all buffer)" % (ems_buffer // row), whole))
         print("  ratio %.2f" % (resident["median"] / whole["median"]))
+
 
 if __name__ == "__main__":
     main()

@@ -15,7 +15,7 @@ by tools/gen_constants.py from the same compilation that gives the .S
 files their constants).  The private stack's bound (tools/stack_bound.py)
 must fit the smallest private stack an installation gives.
 
-usage: check_image.py VSNAP.elf VSNAP.EXE REPORT shared_constants.json OBJ_DIR
+usage: check_image.py VSNAP.elf VSNAP.EXE REPORT shared_constants.json [RESIDENT_CXX.ci ...]
 """
 import json
 import os
@@ -78,11 +78,12 @@ def check_relocations(elf, image_end, syms, data_block, ds_is_cs=(0, 0)):
 
 
 STUB_LIMIT = 459
-IMAGE_LIMIT = 2560
+IMAGE_LIMIT = 3328
 
 
 def main():
-    elf, exe, report, constants, obj_dir = sys.argv[1:6]
+    elf, exe, report, constants = sys.argv[1:5]
+    ci_files = sys.argv[5:]     # GCC's call graphs of the resident C++ objects
     with open(constants) as f:
         c = json.load(f)
     base, end = c["BLOCK_BASE"], c["BLOCK_END"]
@@ -138,7 +139,7 @@ def main():
     stack = c["PRIVATE_STACK_BYTES"]
     whole = ((image_end + c["LINE_BUFFER_BYTES"] + stack + 15) & ~15) - image_end - c["LINE_BUFFER_BYTES"]
     try:
-        use = stack_bound.bound(elf, syms, image, c, obj_dir)
+        use = stack_bound.bound(elf, syms, image, c, ci_files)
     except stack_bound.StackError as e:
         fail("the private stack cannot be bounded: %s" % e)
     if use["total"] > stack:

@@ -91,6 +91,9 @@ extern "C" void export_shared_constants() {
     EXPORT(PRIVATE_STACK_BYTES, private_stack_bytes);
     EXPORT(EMS_STACK_TOP, ems_stack_top);
     EXPORT(PIXEL_TABLE_SIZE, pixel_table_size);
+    EXPORT(SCREEN_PLANAR16, vsnap::screen_planar16);
+    EXPORT(SCREEN_COLOUR256, vsnap::screen_colour256);
+    EXPORT(SCREEN_TEXT, vsnap::screen_text);
 
     // The BMP header that a capture writes.
     EXPORT(BMP_HEADER_SIZE, sizeof(BmpHeader));
@@ -101,6 +104,11 @@ extern "C" void export_shared_constants() {
     EXPORT(BMP_COLOUR_TABLE, offsetof(BmpHeader, colour_table));
     EXPORT(BMP_COLOUR_ENTRY_SIZE, sizeof(BmpHeader::colour_table[0]));
     EXPORT(BMP_COLOURS, sizeof(BmpHeader::colour_table) / sizeof(BmpHeader::colour_table[0]));
+    EXPORT(BMP_OFF_BITS, offsetof(BmpHeader, bfOffBits));
+    EXPORT(BMP_BIT_COUNT, offsetof(BmpHeader, biBitCount));
+    EXPORT(BMP_COLOURS_USED, offsetof(BmpHeader, biClrUsed));
+    EXPORT(BMP_COLOURS_IMPORTANT, offsetof(BmpHeader, biClrImportant));
+    EXPORT(BMP_256_HEADER_SIZE, vsnap::colour256_header_size);
 
     // The register record of pc::int21 and friends (soft_int.S).
     EXPORT_FIELD(REGS_AX, pc::Regs, ax);

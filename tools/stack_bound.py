@@ -10,8 +10,9 @@ hand-written frames (the dispatcher, capture_entry.S, screen_reader.S) and
 the compiled ones are all read from the bytes that ship; pushes that
 inline assembly makes inside a C++ function are counted too.  GCC's own
 figure for each compiled function (-fcallgraph-info=su, which also gives
-its direct calls) is a cross-check: the disassembly must account for at
-least as much as GCC reports, and for every call GCC made.
+its direct calls) is a cross-check where the image holds compiled code:
+the disassembly must account for at least as much as GCC reports, and
+for every call GCC made.
 
 On top of the frames come the allowances below, for what other code puts
 on the stack that is current when it runs: DOS and the BIOS when called,
@@ -20,8 +21,6 @@ interrupts enabled.  They are budgets for code that is not ours, stated
 here with their reasons; a software interrupt on the private stack whose
 number has no allowance fails the check.
 """
-import glob
-import os
 import re
 import subprocess
 
@@ -220,15 +219,16 @@ def follow(insns, start, name, far_call_targets, private=False):
     return routine
 
 
-def compiled_frames(obj_dir):
+def compiled_frames(ci_files):
     """GCC's figures for the resident C++ functions: {symbol: (bytes, kind)}
-    and their direct calls {symbol: {callee, ...}}, from the .ci files."""
+    and their direct calls {symbol: {callee, ...}}, from the .ci files of
+    the objects linked now (a build folder may keep those of sources gone)."""
     frames, calls = {}, {}
 
     def symbol(title):       # local functions are named "file:symbol"
         return title.rsplit(":", 1)[-1]
 
-    for path in glob.glob(os.path.join(obj_dir, "**", "*.ci"), recursive=True):
+    for path in ci_files:
         with open(path) as f:
             text = f.read()
         for m in re.finditer(r'node: \{ title: "([^"]+)" label: "[^"]*\\n(\d+) bytes \(([^)]*)\)"', text):
@@ -238,7 +238,7 @@ def compiled_frames(obj_dir):
     return frames, calls
 
 
-def bound(elf, syms, image, consts, obj_dir):
+def bound(elf, syms, image, consts, ci_files):
     """The private stack's bound: a dict with the figures and the deepest chain."""
     insns = disassemble(elf)
     names = {}
@@ -303,7 +303,7 @@ def bound(elf, syms, image, consts, obj_dir):
         raise StackError("the dispatcher raises an interrupt on the private stack")
 
     # GCC's figures against the disassembly's, for each compiled routine reached.
-    gcc_frames, gcc_calls = compiled_frames(obj_dir)
+    gcc_frames, gcc_calls = compiled_frames(ci_files)
     by_name = {name: addr for name, addr in syms.items()}
     checked = 0
     for symbol, (size, kind) in gcc_frames.items():
@@ -320,8 +320,8 @@ def bound(elf, syms, image, consts, obj_dir):
         for callee in gcc_calls.get(symbol, ()):
             if callee not in made:
                 raise StackError("%s: GCC reports a call to %s that the disassembly does not show" % (symbol, callee))
-    if checked == 0:
-        raise StackError("no GCC stack figures (.ci files) found for the resident C++ code under " + obj_dir)
+    if ci_files and checked == 0:
+        raise StackError("no GCC stack figures found in " + " ".join(ci_files))
 
     total, frames, allowance, chain = best
     return {

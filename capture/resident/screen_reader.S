@@ -1,99 +1,133 @@
-# The screen reader of the resident image, by hand for size and speed
-# (real mode).  Two entries, which the capture job calls in turn:
+# The screen reader's shared part, by hand for size (real mode): the
+# geometry and the choice of reader, the header and colour table, the
+# index registers saved and put back, and the writes.  Two entries, which
+# the capture job calls in turn:
 #
 # uint16_t read_screen_geometry()
-#  1. geometry from the CRT controller (port word 0040:0063), one stretch
-#     with interrupts disabled: 07h, 01h, 13h, 12h, 0Ch, 0Dh, 18h, 09h,
-#     kept in the variables below for the write that follows
-#  2. refuse (1) when chars_per_line x 16 exceeds line_buffer_size (100h),
-#     accept (0) otherwise; the job creates no file for a refused screen
+#  1. one stretch with interrupts disabled: the index registers of the CRT
+#     controller (port word 0040:0063), sequencer, Graphics Controller and
+#     attribute controller saved, with the attribute flip-flop's state;
+#     CRT controller registers 00h-18h, sequencer 00h-04h and GC 00h-08h
+#     copied; the attribute mode control read (index 30h: the display
+#     stays on); every index register put back
+#  2. the kind of screen from the mode control: text (bit 0 clear),
+#     256 colours (bit 6 set) or 16-colour planar; its width and rows
+#  3. refuse (1) when the reader's rows do not fit the line buffer
+#     (100h): chars_per_line x 16 (planar), x 8 (256 colours), x 12 + 8
+#     (text); accept (0) otherwise.  The job creates no file for a refused
+#     screen.
 #
 # uint16_t write_screen_image(uint16_t handle)
-#  1. the 118-byte header template into the line buffer (data block 112h)
-#  2. save GC Mode and Read Map Select (one stretch, interrupts disabled)
-#  3. width, height and sizes into the header; the 16 colours through the
-#     attribute controller and the DAC (one stretch per colour); write it
-#  4. GC Mode 0; in the line buffer, from its first paragraph boundary:
-#     the pixel-bit table (or four, shifted for their planes, where they
-#     leave room for 8 rows), then the packed rows of one write (as many
-#     as fit), then the staging of three plane rows (or of a part of each,
-#     when the buffer holds no more)
-#  5. rows bottom-up: offset from start_address, or from 0 below the
-#     split; a part of a row ends at the end of video memory's 64 KiB.
-#     Planes 3, 2 and 1 selected once a part and copied to the staging
-#     with string moves; plane 0 selected and read in place while each
-#     byte column is packed with four table look-ups; the rows written
-#     when the write's rows are all there, with the saved Mode and Read
-#     Map Select back first
-#  6. GC Mode and Read Map Select back; 0, or 1 when a write failed or
-#     was short: every write is checked, and the first that does not
-#     write all its bytes ends the image (the job then deletes the file)
-# Called from C++ (calll, arguments in 32-bit slots); both keep EBX, ESI,
-# EDI, EBP, DS, ES and the clear direction flag.
+#  1. the 54-byte header template into the line buffer (data block 112h);
+#     for 256 colours the 8-bit fields and a 256-entry table
+#  2. width, height and sizes; the colours (palette registers and DAC, or
+#     the 256 DAC entries), one stretch with interrupts disabled each;
+#     the header written
+#  3. the rows by the screen's reader (planar_rows, colour256_rows,
+#     text_rows), bottom-up
+#  4. GC Mode and Read Map Select back, every index register back as
+#     read_screen_geometry found it; 0, or 1 when a write failed or was
+#     short: the first that does not write all its bytes ends the image
+#     (the job then deletes the file)
+# Called by the capture job (calll, arguments in 32-bit slots); both keep
+# EBP, DS, ES and the clear direction flag, write_screen_image EBX, ESI
+# and EDI too.
 #include "shared_constants.h"
+#include "capture/resident/screen_frame.h"
     .code16
-    .section .text.write_screen_image, "ax"
+    .section .text.screen_reader, "ax"
 
     LINE_BUFFER      = BLOCK_LINE_BUFFER
     LINE_BUFFER_SIZE = BLOCK_LINE_BUFFER_SIZE
-    HEADER_SIZE      = BMP_HEADER_SIZE
-    TABLE_SIZE       = PIXEL_TABLE_SIZE
-    # The table after a quarter of the buffer, from the next paragraph on,
-    # must fit the smallest line buffer a capture gets (step 6).
-    .if (LINE_BUFFER_BYTES / 4 + 15 + TABLE_SIZE) > LINE_BUFFER_BYTES
-    .error "the pixel-bit table does not fit an installed copy's line buffer"
-    .endif
-    .if (SCRATCH_BUFFER_SIZE / 4 + 15 + TABLE_SIZE) > SCRATCH_BUFFER_SIZE
-    .error "the pixel-bit table does not fit the scratch buffer"
-    .endif
-    # frame (below BP)
-    HANDLE     = -2
-    CHARS      = -4
-    ROW_BYTES  = -6
-    ROW        = -8          # screen_rows, then the row being read
-    START      = -10
-    SPLIT      = -12
-    SAVED_MODE = -14         # Mode, then Read Map Select at -13
-    TABLE_SEG  = -16
-    OUT        = -18         # the rows of one write, in the buffer's segment
-    STAGE      = -20         # the staging of three plane rows
-    CHUNK      = -22         # columns staged at a time
-    PER_WRITE  = -24         # rows a write
-    HELD       = -26         # rows still to pack for the next write
-    OUT_AT     = -28         # where the next row goes
-    VIDEO      = -30         # the video offset of the part being packed
-    LEFT       = -32         # the row's columns not yet packed
-    COUNT      = -34         # the columns of the part being packed
-    TABLES     = -36         # 1, or 4 shifted ones
-    FRAME      = 36
+    CRTC_REGISTERS   = 0x19
+    SEQ_REGISTERS    = 0x05
+    GC_REGISTERS     = 0x09
 
-# The geometry of the screen being captured, from read_screen_geometry,
-# in the order of write_screen_image's frame from SPLIT up to CHARS.
+# What read_screen_geometry read, for write_screen_image and the readers.
+# The first words in the order of the frame from SAVED_MODE up to CHARS.
 screen_geometry:
+saved_gc_mode:      .byte 0
+saved_gc_map:       .byte 0
 geometry_split:     .word 0
 geometry_start:     .word 0
-geometry_rows:      .word 0
+geometry_rows:      .word 0       # the image's rows
 geometry_row_bytes: .word 0
 geometry_chars:     .word 0       # chars_per_line
     GEOMETRY_WORDS = (. - screen_geometry) / 2
-    .if (CHARS - SPLIT) / 2 + 1 != GEOMETRY_WORDS || ROW_BYTES - SPLIT != geometry_row_bytes - screen_geometry
+    .if (CHARS - SAVED_MODE) / 2 + 1 != GEOMETRY_WORDS || ROW_BYTES - SAVED_MODE != geometry_row_bytes - screen_geometry
     .error "the geometry variables must match the frame's order"
     .endif
+    .globl screen_width, row_scan_lines, crtc_copy, seq_copy, gc_copy, attr_mode
+screen_width:       .word 0       # pixels
+row_scan_lines:     .word 0       # scan lines a row of pixels, or a character
+crtc_port:          .word 0
+screen_kind:        .byte 0
+# The index registers as found, in the order read.
+saved_indices:
+saved_crtc_index:   .byte 0
+saved_seq_index:    .byte 0
+saved_gc_index:     .byte 0
+saved_attr_index:   .byte 0       # with its palette-address-source bit
+attr_was_data:      .byte 0       # 1: the flip-flop expected a data byte
+# The registers, copied in this order.
+crtc_copy:          .space CRTC_REGISTERS
+seq_copy:           .space SEQ_REGISTERS
+gc_copy:            .space GC_REGISTERS
+attr_mode:          .byte 0       # attribute mode control
 
-# The end of the staged plane 3 of the part being packed.
-pack_end:           .word 0
-
-# Reads register AL of the controller whose index port is DX; value in AL.
-read_register:
+# Reads registers 0 to CL - 1 of the controller whose index port is DX
+# into ES:DI onwards.
+read_registers:
+    movb $0, %ah
+1:  movb %ah, %al
     outb %al, %dx
     incw %dx
     inb %dx, %al
     decw %dx
+    stosb
+    incb %ah
+    cmpb %cl, %ah
+    jb 1b
+    ret
+
+# Reads input status 1, which puts the attribute flip-flop in the index
+# state; DX = 3C0h after.
+reset_flip_flop:
+    movw %cs:crtc_port, %dx
+    addw $6, %dx
+    inb %dx, %al
+    movw $0x3C0, %dx
+    ret
+
+# Puts the index registers back as read_screen_geometry found them, the
+# attribute controller's index with its flip-flop state, interrupts
+# disabled meanwhile; keeps the flags, changes SI.
+restore_indices:
+    pushfw
+    cli
+    movw $saved_indices, %si
+    movw %cs:crtc_port, %dx
+    lodsb %cs:(%si), %al
+    outb %al, %dx
+    movw $0x3C4, %dx
+    lodsb %cs:(%si), %al
+    outb %al, %dx
+    movb $0xCE, %dl
+    lodsb %cs:(%si), %al
+    outb %al, %dx
+    call reset_flip_flop
+    lodsb %cs:(%si), %al
+    outb %al, %dx                # the index: the flip-flop now expects data
+    cmpb $0, %cs:(%si)
+    jne 1f
+    call reset_flip_flop         # it expected an index
+1:  popfw
     ret
 
 # Writes CX bytes from the line buffer (write_rows: from offset DX of
 # its segment) to the file; carry set when DOS reports an error or writes
 # fewer bytes (a full disk).
+    .globl write_rows
 write_rows:
     pushw %ds
     movw HANDLE(%bp), %bx
@@ -110,71 +144,222 @@ write_line_buffer:
     cmpw %cx, %ax                # DOS keeps CX, the count asked
 2:  ret
 
-# uint16_t read_screen_geometry(): the geometry into the variables above,
-# 0 when a row fits a quarter of the line buffer, 1 when it does not.
+# GC Mode and Read Map Select back as saved (before a DOS write, and at
+# the end).
+    .globl gc_back
+gc_back:
+    movw $0x3CE, %dx
+    movb $0x05, %al
+    movb SAVED_MODE(%bp), %ah
+    outw %ax, %dx
+    movb $0x04, %al
+    movb SAVED_MODE+1(%bp), %ah
+    outw %ax, %dx
+    ret
+
+# For the readers that batch rows: a row of STRIDE bytes has been stored
+# at OUT_AT (row_packed: OUT_AT is past it).  The rows are written when
+# the write's rows are all there or the row was the last (ROW = 0), with
+# GC Mode and Read Map Select back first.  Carry set when the write failed.
+    .globl row_stored, row_packed
+row_stored:
+    movw STRIDE(%bp), %ax
+    addw %ax, OUT_AT(%bp)
+row_packed:
+    decw HELD(%bp)
+    jz 1f
+    cmpw $0, ROW(%bp)            # (no carry)
+    jne 2f
+1:  call gc_back
+    movw OUT(%bp), %dx
+    movw OUT_AT(%bp), %cx
+    subw %dx, %cx
+    movw %dx, OUT_AT(%bp)
+    movw PER_WRITE(%bp), %ax
+    movw %ax, HELD(%bp)
+    call write_rows
+2:  ret
+
+# For the readers that batch rows: the rows of a write begin at AX, and
+# the last needs DX bytes beyond its STRIDE; OUT, OUT_AT, and as many
+# rows a write (PER_WRITE, HELD) as the rest of the line buffer holds.
+# Then (buffer_segments) DS = ES = the line buffer's segment, FS = A000h.
+    .globl batch_rows, buffer_segments
+batch_rows:
+    movw %ax, OUT(%bp)
+    movw %ax, OUT_AT(%bp)
+    addw %dx, %ax
+    negw %ax
+    addw %cs:LINE_BUFFER, %ax
+    addw %cs:LINE_BUFFER_SIZE, %ax
+    xorw %dx, %dx
+    divw STRIDE(%bp)
+    movw %ax, PER_WRITE(%bp)
+    movw %ax, HELD(%bp)
+buffer_segments:
+    movw %cs:LINE_BUFFER+2, %ax
+    movw %ax, %ds
+    movw %ax, %es
+    movw $0xA000, %ax
+    movw %ax, %fs
+    ret
+
+# uint16_t read_screen_geometry(): the screen's registers into the
+# variables above; 0 when its rows fit the line buffer, 1 when they do not.
     .globl read_screen_geometry
 read_screen_geometry:
-    pushl %ebx
-    pushw %fs
-    movw $0x40, %ax
+    pushw %es
+    pushw %cs
+    popw %es
+    movw $BDA_SEGMENT, %ax
     movw %ax, %fs
-    movw %fs:0x63, %dx           # CRT controller index port
-    popw %fs
+    movw %fs:BDA_CRTC_PORT, %dx  # CRT controller index port
+    movw %dx, %cs:crtc_port
+    movw $saved_indices, %di
     cli
-    movb $0x07, %al
-    call read_register
-    movb %al, %bl                # Overflow
-    movb $0x01, %al
-    call read_register
-    movb $0, %ah
-    incw %ax
-    movw %ax, %cs:geometry_chars
-    movb $0x13, %al
-    call read_register
-    movb $0, %ah
-    addw %ax, %ax
-    movw %ax, %cs:geometry_row_bytes
-    movb $0x12, %al
-    call read_register
-    movb $0, %ah
-    testb $0x02, %bl             # vertical display end bit 8
+    inb %dx, %al
+    stosb                        # the CRT controller's index
+    pushw %dx
+    movw $0x3C4, %dx
+    inb %dx, %al
+    stosb                        # the sequencer's
+    movb $0xCE, %dl
+    inb %dx, %al
+    stosb                        # the Graphics Controller's
+    # The attribute controller's flip-flop: a write moves the index in the
+    # index state and reaches the indexed register in the data state.  The
+    # byte written, P, is V, what that register holds (so that the data
+    # state gets it back), unless V is I1, the index as read (which some
+    # adapters give only in the index state); then V ^ 1, and V back after.
+    # The index unmoved from P after: the data state, and the index is the
+    # one read then.
+    movb $0xC0, %dl
+    inb %dx, %al
+    movb %al, %bl                # I1
+    incw %dx
+    inb %dx, %al
+    decw %dx
+    movb %al, %bh                # V
+    xorb %bl, %al
+    testb $0x3F, %al
+    movb %bh, %ah
+    jnz 1f
+    xorb $1, %ah
+1:  movb %ah, %al
+    outb %al, %dx                # P
+    call reset_flip_flop
+    inb %dx, %al
+    xorb %al, %ah
+    testb $0x3F, %ah
+    setnz %ah                    # the data state
+    jnz 2f
+    movb %bl, %al
+2:  stosw                        # the index, the state
     jz 1f
-    incb %ah
-1:  testb $0x40, %bl             # bit 9
-    jz 1f
-    orb $2, %ah
-1:  incw %ax
-    movw %ax, %cs:geometry_rows
-    movb $0x0C, %al
-    call read_register
-    movb %al, %ch
-    movb $0x0D, %al
-    call read_register
-    movb %al, %cl
-    movw %cx, %cs:geometry_start
-    movb $0x18, %al
-    call read_register
-    movb %al, %cl
-    movb $0, %ch
-    testb $0x10, %bl             # line compare bit 8
-    jz 1f
-    incb %ch
-1:  movb $0x09, %al
-    call read_register
-    testb $0x40, %al             # bit 9
-    jz 1f
-    orb $2, %ch
-1:  incw %cx
-    movw %cx, %cs:geometry_split
+    outb %al, %dx
+    movb %bh, %al
+    outb %al, %dx                # register I holds V
+1:  popw %dx
+    movb $CRTC_REGISTERS, %cl
+    call read_registers
+    movw $0x3C4, %dx
+    movb $SEQ_REGISTERS, %cl
+    call read_registers
+    movb $0xCE, %dl
+    movb $GC_REGISTERS, %cl
+    call read_registers
+    call reset_flip_flop
+    movb $0x30, %al              # mode control, the display kept on
+    outb %al, %dx
+    incw %dx
+    inb %dx, %al
+    stosb
+    call restore_indices
     sti
 
-    # The buffer test: chars_per_line x 16 against the buffer's size.
-    movw %cs:geometry_chars, %ax
-    shlw $4, %ax
-    cmpw %cs:LINE_BUFFER_SIZE, %ax
+    movw $crtc_copy, %bx
+    movb %cs:0x07(%bx), %dl      # Overflow
+    movzbw %cs:0x01(%bx), %si
+    incw %si
+    movw %si, %cs:geometry_chars
+    movzbw %cs:0x13(%bx), %ax
+    addw %ax, %ax
+    movw %ax, %cs:geometry_row_bytes
+    movb %cs:0x0C(%bx), %ah
+    movb %cs:0x0D(%bx), %al
+    movw %ax, %cs:geometry_start
+    movb %cs:0x18(%bx), %cl      # line compare
+    movb %dl, %ch
+    shrb $4, %ch
+    andb $1, %ch                 # bit 8 from Overflow bit 4
+    movb %cs:0x09(%bx), %dh      # Maximum Scan Line
+    movb %dh, %al
+    shrb $5, %al
+    andb $2, %al                 # bit 9 from its bit 6
+    orb %al, %ch
+    incw %cx
+    movw %cx, %cs:geometry_split
+    movb %cs:0x12(%bx), %al      # vertical display end
+    movb %dl, %ah
+    andb $0x42, %ah              # bits 8 and 9 from Overflow bits 1 and 6
+    shrb $1, %ah
+    cmpb $0x20, %ah
+    jb 1f
+    subb $0x1E, %ah
+1:  incw %ax                     # scan lines
+    movw %cs:gc_copy + 4, %cx    # Read Map Select and Mode
+    xchgb %cl, %ch
+    movw %cx, %cs:saved_gc_mode
+    movzbw %dh, %di
+    movb %dh, %cl
+    shrb $7, %cl                 # scan lines shown twice: 1
+    andw $0x1F, %di
+    incw %di                     # scan lines a character (or pixel) row
+    movw %di, %cs:row_scan_lines
+    movb %cs:attr_mode, %ch
+    testb $0x01, %ch
+    jz 3f
+    testb $0x40, %ch
+    jz 2f
+    # 256 colours: a row of pixels is DI << CL scan lines, 4 pixels a
+    # character clock; the staging and a row in the buffer.
+    shlw %cl, %di
+    movw %di, %cs:row_scan_lines
+    xorw %dx, %dx
+    divw %di
+    movb $SCREEN_COLOUR256, %ch
+    movw %si, %bx
+    shlw $2, %bx
+    movw %si, %di
+    shlw $3, %di
+    jmp 4f
+2:  movb $SCREEN_PLANAR16, %ch   # every scan line a row
+    movw %si, %bx
+    shlw $3, %bx
+    movw %si, %di
+    shlw $4, %di
+    jmp 4f
+    # Text: whole character rows of DI scan lines; 8 or 9 dots a character;
+    # its codes and attributes, a glyph row and a row of dots in the buffer.
+3:  shrw %cl, %ax
+    xorw %dx, %dx
+    divw %di
+    mulw %di
+    movw %si, %bx
+    shlw $3, %bx
+    testb $0x01, %cs:seq_copy + 1
+    jnz 1f
+    addw %si, %bx
+1:  imulw $12, %si, %di
+    addw $8, %di
+    movb $SCREEN_TEXT, %ch
+4:  movw %ax, %cs:geometry_rows
+    movw %bx, %cs:screen_width
+    movb %ch, %cs:screen_kind
+    cmpw %cs:LINE_BUFFER_SIZE, %di
     seta %al
-    movzbl %al, %eax
-    popl %ebx
+    movb $0, %ah
+    popw %es
     retl
 
 # uint16_t write_screen_image(uint16_t handle): the image of the screen
@@ -196,351 +381,99 @@ write_screen_image:
     movw %ax, HANDLE(%bp)
 
     # The geometry into the frame (ES = SS here).
-    leaw SPLIT(%bp), %di
+    leaw SAVED_MODE(%bp), %di
     movw $screen_geometry, %si
     movw $GEOMETRY_WORDS, %cx
     rep movsw %cs:(%si), %es:(%di)
 
     lesw %cs:LINE_BUFFER, %di
+    pushw %di
     movw $capture_header_template, %si
-    movw $HEADER_SIZE, %cx
+    movw $BMP_COLOUR_TABLE, %cx
     rep movsb %cs:(%si), %es:(%di)
-
-    movw $0x3CE, %dx
-    cli
-    movb $0x05, %al
-    call read_register
-    movb %al, SAVED_MODE(%bp)
-    movb $0x04, %al
-    call read_register
-    movb %al, SAVED_MODE+1(%bp)
-    sti
-
-    lesw %cs:LINE_BUFFER, %di
-    movzwl CHARS(%bp), %eax
-    shll $3, %eax
+    popw %di
+    movb $2, %cl                 # 4 bits a pixel
+    movw $BMP_COLOURS, %bx
+    cmpb $SCREEN_COLOUR256, %cs:screen_kind
+    jne 1f
+    movw $BMP_256_HEADER_SIZE, %es:BMP_OFF_BITS(%di)
+    movb $8, %es:BMP_BIT_COUNT(%di)
+    movw $256, %bx
+    movw %bx, %es:BMP_COLOURS_USED(%di)
+    movw %bx, %es:BMP_COLOURS_IMPORTANT(%di)
+    incw %cx                     # 8 bits
+1:  movzwl %cs:screen_width, %eax
     movl %eax, %es:BMP_WIDTH(%di)
+    shll %cl, %eax
+    addl $31, %eax
+    shrl $5, %eax
+    shll $2, %eax                # a row's bytes, padded to 4
+    movw %ax, STRIDE(%bp)
     movzwl ROW(%bp), %ecx
     movl %ecx, %es:BMP_HEIGHT(%di)
-    shrl $1, %eax
     mull %ecx
     movl %eax, %es:BMP_IMAGE_SIZE(%di)
-    addl $HEADER_SIZE, %eax
+    addl %es:BMP_OFF_BITS(%di), %eax
     movl %eax, %es:BMP_FILE_SIZE(%di)
 
-    addw $BMP_COLOUR_TABLE, %di  # the colour table
+    # The colour table: entry i is DAC entry i (256 colours) or the one
+    # that palette register i names.
+    addw $BMP_COLOUR_TABLE, %di
     xorw %cx, %cx
 2:  cli
-    movw $0x3DA, %dx
-    inb %dx, %al                 # flip-flop to the index state
-    movb $0xC0, %dl
+    movb %cl, %ah
+    cmpw $BMP_COLOURS, %bx
+    jne 3f
+    call reset_flip_flop
     movb %cl, %al
     outb %al, %dx                # palette register i, display blanked
     incw %dx
     inb %dx, %al                 # its value: the DAC entry
     movb %al, %ah
-    movb $0xDA, %dl
-    inb %dx, %al
-    movb $0xC0, %dl
+    call reset_flip_flop
     movb $0x20, %al
     outb %al, %dx                # display on
-    movb $0xC7, %dl
+3:  movw $0x3C7, %dx
     movb %ah, %al
     outb %al, %dx                # DAC read index
     movb $0xC9, %dl
     inb %dx, %al
     shlb $2, %al
-    movb %al, %es:2(%di)         # red
+    movb $0, %ah
+    movw %ax, %es:2(%di)         # red, and the reserved byte
     inb %dx, %al
     shlb $2, %al
     movb %al, %es:1(%di)         # green
     inb %dx, %al
     shlb $2, %al
-    movb %al, %es:(%di)          # blue; the reserved byte is the template's 0
+    movb %al, %es:(%di)          # blue
     sti
     addw $BMP_COLOUR_ENTRY_SIZE, %di
     incw %cx
-    cmpb $BMP_COLOURS, %cl
+    cmpw %bx, %cx
     jb 2b
 
-    movw $HEADER_SIZE, %cx
-    call write_line_buffer
-    jc write_failed
-
-    movw $0x3CE, %dx
-    movw $0x0005, %ax            # write mode 0, read mode 0, no odd/even
-    outw %ax, %dx
-
-    # The buffer's layout: the pixel-bit table at its first paragraph
-    # boundary, then the rows of one write, then the staging of three plane
-    # rows (or of a part of each, when the buffer holds no more).
-    movw %cs:LINE_BUFFER, %cx    # B
-    movw %cx, %bx
-    addw $15, %bx
-    andw $0xFFF0, %bx            # T
-    movw %bx, %ax
-    shrw $4, %ax
-    addw %cs:LINE_BUFFER+2, %ax
-    movw %ax, TABLE_SEG(%bp)
-    # Four tables, each entry shifted for its plane (3, 2, 1, 0), when
-    # they leave room for 8 rows and the staging; else one.
-    movw %cs:LINE_BUFFER_SIZE, %ax
-    addw %cx, %ax
-    subw %bx, %ax                # the room from T
-    movw CHARS(%bp), %dx
-    shlw $5, %dx
-    movb $1, TABLES(%bp)
-    subw %dx, %ax                # 8 rows and more than 3 plane rows
-    jb 1f
-    cmpw $4 * TABLE_SIZE, %ax
-    jb 1f
-    movb $4, TABLES(%bp)
-    addw $3 * TABLE_SIZE, %bx
-1:  addw $TABLE_SIZE, %bx
-    movw %bx, OUT(%bp)           # after the tables
-    addw %cs:LINE_BUFFER_SIZE, %cx
-    subw %bx, %cx                # the room after the tables
-    movw CHARS(%bp), %bx
-    movw %bx, %si
-    shlw $2, %si                 # a packed row
-    movw %bx, %di
-    addw %di, %di
-    addw %bx, %di                # three plane rows
-    movw %cx, %ax
-    subw %di, %ax
-    jb 1f
-    cmpw %si, %ax
-    jb 1f
-    xorw %dx, %dx
-    divw %si                     # rows a write beside whole plane rows
-    movw %bx, CHUNK(%bp)
-    jmp 2f
-1:  movw %cx, %ax                # one row a write, the plane rows in parts
-    subw %si, %ax
-    xorw %dx, %dx
-    movw $3, %cx
-    divw %cx
-    movw %ax, CHUNK(%bp)
-    movw $1, %ax
-2:  movw %ax, PER_WRITE(%bp)
-    mulw %si
-    addw OUT(%bp), %ax
-    movw %ax, STAGE(%bp)
-    movw OUT(%bp), %ax
-    movw %ax, OUT_AT(%bp)
-    movw PER_WRITE(%bp), %ax
-    movw %ax, HELD(%bp)
-
-    movw TABLE_SEG(%bp), %es
-    xorw %di, %di
-    xorw %bx, %bx
-3:  movb %bl, %cl                # entry for plane byte BL
-    movb $8, %ch
-4:  shll $4, %eax                # pixel k to bit 4 x (7 - k) ...
-    shlb $1, %cl
-    adcb $0, %al
-    decb %ch
-    jnz 4b
-    xchgb %al, %ah               # ... and the bytes reversed, so that
-    roll $16, %eax               # pixel pairs lie in screen order
-    xchgb %al, %ah
-    stosl
-    incb %bl
-    jnz 3b
-    cmpb $4, TABLES(%bp)
-    jne 8f
-    xorw %si, %si                # the plane 0 table: the three shifted ones after it
-    movw $3 * 256, %cx
-1:  movl %es:(%si), %eax
-    addl %eax, %eax
-    stosl
-    addw $4, %si
-    loop 1b
-
-8:  pushw %ds                    # the buffer's segment for the rows
-    movw %cs:LINE_BUFFER+2, %ds
-    movw %ds, %ax
-    movw %ax, %es
-    movw $0xA000, %ax
-    movw %ax, %fs
-    movw TABLE_SEG(%bp), %gs
-
-5:  decw ROW(%bp)                # the next row up
-    movw ROW(%bp), %ax
-    cmpw SPLIT(%bp), %ax
-    jb 6f
-    subw SPLIT(%bp), %ax         # below the split: from offset 0
-    mulw ROW_BYTES(%bp)
-    jmp 7f
-6:  mulw ROW_BYTES(%bp)
-    addw START(%bp), %ax
-7:  movw %ax, VIDEO(%bp)
-    movw CHARS(%bp), %ax
-    movw %ax, LEFT(%bp)
-
-    # A part of the row: its columns of planes 3, 2 and 1 copied to the
-    # staging with string moves, each plane selected once; then plane 0
-    # selected and read in place while the columns are packed.
-10: movw LEFT(%bp), %cx
-    cmpw CHUNK(%bp), %cx
-    jbe 1f
-    movw CHUNK(%bp), %cx
-1:  movw VIDEO(%bp), %si
-    movw %si, %bx
-    negw %bx                     # bytes to the end of video memory's 64 KiB
-    jz 1f
-    cmpw %bx, %cx
-    jbe 1f
-    movw %bx, %cx                # a part ends there: the next starts at 0
-1:  movw %cx, COUNT(%bp)
-    movw STAGE(%bp), %di
-    movw $0x3CE, %dx
-    movw $0x0304, %ax
-11: outw %ax, %dx
-    pushw %si
-    movw COUNT(%bp), %cx
-    shrw $2, %cx
-    rep movsl %fs:(%si), %es:(%di)
-    movw COUNT(%bp), %cx
-    andw $3, %cx
-    rep movsb %fs:(%si), %es:(%di)
-    popw %si
-    decb %ah
-    jnz 11b
-    outw %ax, %dx                # plane 0
-
-    # The packing: SI walks plane 3's staged bytes (LODSB), planes 2 and
-    # 1 lie EDX and 2 EDX further, plane 0 at FS:ESI+EBP in place, and
-    # column k's four bytes go to EDI + 4 ESI; the loops compare SI with
-    # the part's end, and are entered part-way when the count is not a
-    # multiple of their four columns.
-    movzwl COUNT(%bp), %edx      # the staged planes' distance
-    movzwl STAGE(%bp), %esi
-    movw %si, %ax
-    addw %dx, %ax
-    movw %ax, %cs:pack_end
-    movzwl OUT_AT(%bp), %edi
-    leal (,%esi,4), %eax
-    subl %eax, %edi
-    movzwl VIDEO(%bp), %eax
-    subl %esi, %eax
-    movb TABLES(%bp), %cl
-    movb %dl, %ch
-    negb %ch
-    andb $3, %ch                 # the copies to skip
-    pushw %bp
-    movl %eax, %ebp
-    xorl %eax, %eax
-    xorl %ebx, %ebx
-    cmpb $4, %cl
-    je 40f
-    cmpb $1, %ch
-    je 21f
-    cmpb $2, %ch
-    je 22f
-    cmpb $3, %ch
-    je 23f
-.macro PACK
-    lodsb                        # plane 3, staged
-    movl %gs:(,%eax,4), %ecx
-    movb -1(%esi,%edx), %bl      # plane 2
-    addl %ecx, %ecx
-    orl %gs:(,%ebx,4), %ecx
-    movb -1(%esi,%edx,2), %bl    # plane 1
-    addl %ecx, %ecx
-    orl %gs:(,%ebx,4), %ecx
-    movb %fs:-1(%esi,%ebp), %bl  # plane 0, in place
-    addl %ecx, %ecx
-    orl %gs:(,%ebx,4), %ecx
-    movl %ecx, -4(%edi,%esi,4)
-.endm
-20: PACK
-21: PACK
-22: PACK
-23: PACK
-    cmpw %cs:pack_end, %si
-    jb 20b
-    jmp 49f
-.macro PACK4
-    lodsb
-    movl %gs:3 * TABLE_SIZE(,%eax,4), %ecx
-    movb -1(%esi,%edx), %bl
-    orl %gs:2 * TABLE_SIZE(,%ebx,4), %ecx
-    movb -1(%esi,%edx,2), %bl
-    orl %gs:TABLE_SIZE(,%ebx,4), %ecx
-    movb %fs:-1(%esi,%ebp), %bl
-    orl %gs:(,%ebx,4), %ecx
-    movl %ecx, -4(%edi,%esi,4)
-.endm
-40: cmpb $1, %ch
-    je 41f
-    cmpb $2, %ch
-    je 42f
-    cmpb $3, %ch
-    je 43f
-44: PACK4
-41: PACK4
-42: PACK4
-43: PACK4
-    cmpw %cs:pack_end, %si
-    jb 44b
-49: popw %bp
-    movw COUNT(%bp), %ax
-    addw %ax, VIDEO(%bp)
-    movw %ax, %cx
     shlw $2, %cx
-    addw %cx, OUT_AT(%bp)
-    subw %ax, LEFT(%bp)
-    jnz 10b
-
-    # The row is packed: written when the write's rows are all there or
-    # it is the last, with the Graphics Controller's registers back.
-    decw HELD(%bp)
-    jz 13f
-    cmpw $0, ROW(%bp)
-    jne 5b
-13: movw $0x3CE, %dx           # (Mode is 0 and Read Map Select 0 here:
-    movb $0x05, %al              # a saved 0 needs no write)
-    movb SAVED_MODE(%bp), %ah
-    testb %ah, %ah
-    jz 1f
-    outw %ax, %dx
-1:  movb $0x04, %al
-    movb SAVED_MODE+1(%bp), %ah
-    testb %ah, %ah
-    jz 1f
-    outw %ax, %dx
-1:  movw OUT(%bp), %dx
-    movw OUT_AT(%bp), %cx
-    subw %dx, %cx
-    movw %dx, OUT_AT(%bp)
-    movw PER_WRITE(%bp), %ax
-    movw %ax, HELD(%bp)
-    call write_rows
-    jc 15f
-    cmpw $0, ROW(%bp)
-    je 14f
-    cmpb $0, SAVED_MODE(%bp)
-    je 5b
-    movw $0x3CE, %dx
-    movw $0x0005, %ax            # write mode 0 again for the next rows
-    outw %ax, %dx
-    jmp 5b
-15: popw %ds
-    stc
-    jmp write_failed
-14: popw %ds
-    clc                          # written; write_failed comes with carry set
-write_failed:
-    movw $0x3CE, %dx
-    movb $0x05, %al
-    movb SAVED_MODE(%bp), %ah
-    outw %ax, %dx
-    movb $0x04, %al
-    movb SAVED_MODE+1(%bp), %ah
-    outw %ax, %dx
-    sbbl %eax, %eax              # 0, or 1 with carry
-    negl %eax
+    addw $BMP_COLOUR_TABLE, %cx
+    call write_line_buffer
+    jc 9f
+    cmpw $0, ROW(%bp)            # no rows: nothing more (no carry)
+    je 9f
+    cmpb $SCREEN_TEXT, %cs:screen_kind
+    jne 1f
+    call text_rows
+    jmp 9f
+1:  cmpb $SCREEN_COLOUR256, %cs:screen_kind
+    jne 1f
+    call colour256_rows
+    jmp 9f
+1:  call planar_rows
+9:  sbbw %ax, %ax                # 0, or 1 with carry
+    negw %ax
+    pushw %ax
+    call gc_back
+    call restore_indices
+    popw %ax
     movw %bp, %sp
     popw %gs
     popw %fs

@@ -253,14 +253,18 @@ void Cpu::on_ram_write(uint32_t address, int size, int64_t value) {
 }
 
 // The core stops between blocks; the block's start is where to go on
-// (the EIP it leaves after such a stop is not to be trusted).  Never at a
-// ROM entry: its hook would run once now and again on the way on.
+// (the EIP it leaves after such a stop is not to be trusted), and the
+// block is seen again then.  Never at a ROM entry: its hook would run
+// once now and again on the way on.
 void Cpu::on_block(uint32_t address) {
-    if (++executed_ < stop_at_) return;
-    if (address >= rom_linear(rom_vector_base) && address <= rom_linear(rom_vector_base + 0xFF)) return;
-    slice_over_ = true;
-    resume_at_ = address;
-    uc_emu_stop(uc_);
+    if (++executed_ >= stop_at_ &&
+        !(address >= rom_linear(rom_vector_base) && address <= rom_linear(rom_vector_base + 0xFF))) {
+        slice_over_ = true;
+        resume_at_ = address;
+        uc_emu_stop(uc_);
+        return;
+    }
+    if (block_observer_) block_observer_(block_context_, address);
 }
 
 void Cpu::deliver_interrupts() {

@@ -99,6 +99,12 @@ public:
     // about to execute.  Add it before that code first runs.
     void on_instruction(uint32_t linear, std::function<void()> f);
 
+    // For coverage: `f(context, linear)` runs at the start of every basic
+    // block the core executes, the ROM's entries included, once a block
+    // however the core's slices fall.  None by default (one test a block).
+    using BlockObserver = void (*)(void* context, uint32_t linear);
+    void observe_blocks(BlockObserver f, void* context) { block_observer_ = f, block_context_ = context; }
+
     // Internal: the core's hooks.
     void on_rom(uint32_t address);
     void on_int(uint32_t number);
@@ -121,6 +127,8 @@ private:
     bool slice_over_ = false;
     uint32_t resume_at_ = 0;
     std::vector<std::unique_ptr<std::function<void()>>> instruction_hooks_;
+    BlockObserver block_observer_ = nullptr;
+    void* block_context_ = nullptr;
 
     void stop_with(std::exception_ptr e);
     void deliver_interrupts();

@@ -208,6 +208,7 @@ bool DosFiles::interrupt(uint8_t number, pc::Regs& r) {
             if (r.bx == 1 || r.bx == 2) return false;
             return fail(r, 6), true;
         }
+        if (on_write) on_write();
         if (writes_before_error >= 0 && static_cast<int>(writes.size()) >= writes_before_error) {
             writes.push_back(Write{r.bx, r.cx, 0, true});
             return fail(r, 0x1D), true;

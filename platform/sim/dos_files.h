@@ -20,6 +20,7 @@
 #include <stdint.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -60,6 +61,9 @@ public:
         bool failed;
     };
     std::vector<Write> writes;
+    // Called at each 40h write before it is made (tests look at the
+    // machine as DOS finds it).
+    std::function<void()> on_write;
     std::vector<std::string> created, deleted;
 
     // The host file that a DOS path names ("" when it maps to no drive).

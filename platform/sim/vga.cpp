@@ -320,7 +320,9 @@ bool Vga::in(uint16_t port, uint8_t& value) {
         value = status_toggle_;
     } else {
         switch (port) {
-        case vga::attribute_port: value = attr_index; break;
+        case vga::attribute_port:
+            value = (attr_expects_data && !attr_index_reads_in_data_state) ? 0 : attr_index;
+            break;
         case vga::attribute_data_read: {
             uint8_t i = attr_index & vga::attr::index_mask;
             value = i < attr.size() ? attr[i] : 0;

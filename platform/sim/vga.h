@@ -49,6 +49,9 @@ public:
     uint8_t crtc_index = 0, seq_index = 0, gc_index = 0;
     uint8_t attr_index = 0x20;          // with bit 5, "palette address source"
     bool attr_expects_data = false;     // the flip-flop
+    // Reading 3C0h gives the index in either state of the flip-flop (IBM's
+    // VGA, DOSBox), or 0 while it expects data (QEMU's VGA).
+    bool attr_index_reads_in_data_state = true;
     uint8_t dac_read_index = 0, dac_write_index = 0;
     uint8_t dac_read_component = 0, dac_write_component = 0;
     std::array<uint8_t, 4> latches{};

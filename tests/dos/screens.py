@@ -89,3 +89,108 @@ def check_capture(test, path, mode, start=0, line_compare=0x3FF, attr=DEFAULT_AT
     seen = imagemagick_pixels(path)
     for y in range(rows):
         test.assertEqual(seen[y], [colours[c] for c in expected[y]], "ImageMagick, row %d" % y)
+
+
+# 256-colour and text screens (TESTDRV pattern256, modex, dacramp,
+# textpattern, fonts: tools/dos/driver_screen_kinds.cpp).
+
+def colour256(v):
+    return ((v * 2654435761) & 0xFFFFFFFF) >> 24
+
+
+def dac_ramp(i):
+    return ((i * 5) & 63, (i * 3 + 17) & 63, (255 - i) >> 2)
+
+
+def text_cell(i):
+    """(code, attribute) of text cell i."""
+    return (i * 37 + (i >> 7)) & 0xFF, (i * 101 + (i >> 5) * 7 + 0x30) & 0xFF
+
+
+def expected_mode13():
+    return [[colour256(y * 320 + x) for x in range(320)] for y in range(200)]
+
+
+def expected_mode_x(start, rows=240):
+    return [[colour256(((start + y * 80 + x // 4) & 0xFFFF) * 4 + (x & 3)) for x in range(320)] for y in range(rows)]
+
+
+def read_fonts(data):
+    """The BIOS's fonts as TESTDRV fontdump wrote them: {height: 256 glyphs
+    of `height` rows}."""
+    fonts, at = {}, 0
+    for height, count in ((16, 256), (14, 256), (8, 256)):
+        fonts[height] = [list(data[at + c * height:at + (c + 1) * height]) for c in range(count)]
+        at += height * count
+    assert at == len(data), (at, len(data))
+    return fonts
+
+
+def second_font(fonts):
+    """Font block 1 as TESTDRV fonts loads it: the 8x14 glyphs over the 8x16 ones."""
+    return [glyph + tall[14:] for glyph, tall in zip(fonts[14], fonts[16])]
+
+
+def expected_text(block0, block1=None, chars=80, rows=25, height=16, dots=9, start=0, mode_control=0x0C):
+    """Screen rows of a text screen of TESTDRV textpattern's cells: each
+    glyph row from block 0, or from block 1 for attribute bit 3; the ninth
+    dot repeats the eighth for C0h-DFh with line graphics (mode control
+    bit 2); bit 7 of the attribute is background unless it blinks (bit 3,
+    drawn in its visible phase)."""
+    image = []
+    for y in range(rows * height):
+        line = y % height
+        row = []
+        for col in range(chars):
+            code, attribute = text_cell((start + (y // height) * chars + col) & 0xFFFF)
+            font = block1 if block1 is not None and attribute & 8 else block0
+            glyph = font[code][line] if line < len(font[code]) else 0
+            background = (attribute >> 4) & (7 if mode_control & 8 else 15)
+            bits = [glyph >> (7 - k) & 1 for k in range(8)]
+            if dots == 9:
+                bits.append(glyph & 1 if mode_control & 4 and 0xC0 <= code <= 0xDF else 0)
+            row.extend(attribute & 15 if bit else background for bit in bits)
+        image.append(row)
+    return image
+
+
+def decode_any(data):
+    """(width, height, bits, colour table, rows top-down) of a 4- or 8-bit BMP."""
+    bf_type, bf_size, _, _, off_bits = struct.unpack_from("<2sIHHI", data, 0)
+    _, width, height, planes, bits, compression, size_image = struct.unpack_from("<IiiHHII", data, 14)
+    colours = struct.unpack_from("<I", data, 46)[0]
+    assert bf_type == b"BM" and bits in (4, 8) and compression == 0 and planes == 1
+    assert colours == 1 << bits and off_bits == 54 + 4 * colours
+    stride = (width * bits + 31) // 32 * 4
+    assert bf_size == len(data) == off_bits + size_image == off_bits + stride * height, (bf_size, len(data))
+    table = [tuple(data[54 + 4 * i:58 + 4 * i]) for i in range(colours)]
+    rows = []
+    for k in range(height):
+        line = data[off_bits + k * stride:off_bits + (k + 1) * stride]
+        if bits == 8:
+            rows.append(list(line[:width]))
+        else:
+            rows.append([n for byte in line for n in (byte >> 4, byte & 15)][:width])
+    rows.reverse()
+    return width, height, bits, table, rows
+
+
+def check_picture(test, path, expected, bits, dac):
+    """Asserts that the BMP at `path` holds `expected` (rows of colour
+    numbers) with the colour table of `dac` (a function of the number),
+    pixel for pixel, and that ImageMagick sees the same colours."""
+    with open(path, "rb") as f:
+        width, height, got_bits, table, image = decode_any(f.read())
+    test.assertEqual((width, height, got_bits), (len(expected[0]), len(expected), bits))
+    test.assertEqual(table, [(b * 4 & 0xFF, g * 4 & 0xFF, r * 4 & 0xFF, 0) for r, g, b in map(dac, range(len(table)))])
+    wrong = [y for y in range(height) if image[y] != expected[y]]
+    test.assertEqual(wrong[:5], [], "screen rows that differ (of %d)" % len(wrong))
+    colours = [(r, g, b) for b, g, r, _ in table]
+    seen = imagemagick_pixels(path)
+    wrong = [y for y in range(height) if seen[y] != [colours[c] for c in expected[y]]]
+    test.assertEqual(wrong[:5], [], "ImageMagick: screen rows that differ (of %d)" % len(wrong))
+
+
+def text_dac(i):
+    """The colour of palette register i in the BIOS's 16-colour default."""
+    return ega_dac(DEFAULT_ATTR[i])

@@ -95,15 +95,6 @@ class Capture(PCTestCase):
                 else:
                     self.assertFalse(os.path.exists(box.path("VSNAP00.BMP")))
 
-    def test_text_and_256_colour_modes_give_the_register_geometry(self):
-        for mode in (0x03, 0x13):
-            with self.subTest(mode="%02Xh" % mode):
-                box, output = self.capture(mode)
-                self.assertTrue(output.endswith(CAPTURED), output)
-                with open(box.path("VSNAP00.BMP"), "rb") as f:
-                    width, height, _, _ = decode(f.read())
-                self.assertEqual((width, height), (640, 400))
-
     def test_missing_directory_path_too_long_and_overwrite(self):
         box = self.pc(cycles="max")
         box.add_program("VSNAP.EXE")

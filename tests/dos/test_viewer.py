@@ -1,10 +1,12 @@
 """VUEX under DOS: it shows test images, ends with 0 and puts text mode 3
 back; it dumps headers; and, with VSNAP resident, a capture taken while
-VUEX shows an image holds exactly that image in the top-left corner."""
+VUEX shows an image holds exactly that image in the top-left corner,
+VSNAP's own 256-colour captures among them."""
 import unittest
 
 from tools.dospc.bmp import colour_table, make_bmp, read_capture
 from tests.dos.pctest import PCTestCase, Press, Wait, sjis
+from tests.dos.screens import check_picture, dac_ramp, expected_mode13
 from tests.dos.pctest import setUpModule  # noqa: F401,E402  (one skip when the PC is missing)
 
 BACKENDS = ("dosbox", "qemu", "bochs")
@@ -100,6 +102,24 @@ class Viewer(PCTestCase):
                     self.assertEqual(rows[y], want, "row %d" % y)
                 n = 1 << bits
                 self.assertEqual(table[:n], colour_table()[:n])
+
+    def test_a_256_colour_capture_is_shown_and_captured_again_equal(self):
+        """VSNAP /P captures mode 13h (TESTDRV's 256-colour pattern and DAC
+        ramp) into VSNAP00.BMP; VUEX shows that 8-bit file, and the
+        installed copy captures the screen again into VSNAP10.BMP: the same
+        file byte for byte."""
+        box = self.pc()
+        for program in ("VSNAP.EXE", "VUEX.EXE", "TESTDRV.EXE"):
+            box.add_program(program)
+        commands = ["TESTDRV mode 0x13", "TESTDRV pattern256", "TESTDRV dacramp", "VSNAP /P", "TESTDRV mode 3",
+                    "VSNAP /N10", "TESTDRV later 18 54 " + KEY_ENTER, "VUEX VSNAP00.BMP", "TESTDRV getmode"]
+        result = box.run(commands)
+        self.assertEqual(result.codes[:5], [0] * 5, result.outputs[:5])
+        self.assertIn(result.codes[5], (0, 2), result.outputs[5])   # installed (2: in conventional memory)
+        self.assertEqual((result.codes[7], result.outputs[7]), (0, b""))
+        self.assertEqual(result.outputs[8], b"mode 03\r\n")
+        check_picture(self, result.path("VSNAP00.BMP"), expected_mode13(), 8, dac_ramp)
+        self.assertEqual(result.read("VSNAP10.BMP"), result.read("VSNAP00.BMP"))
 
     def test_longer_headers_top_down_and_2_bit_files_are_shown(self):
         """V4 and V5 info headers (colour table at 14 + biSize), top-down

@@ -71,6 +71,34 @@ public:
     }
     uint16_t run_capture_job() { return static_cast<uint16_t>(call("run_capture_job")); }
 
+    // The screen reader's two entries as the job calls them: the geometry
+    // and, when the screen is accepted, the image into C:\SHOT.BMP
+    // (created for the write); the result of the refusing or the writing
+    // entry.
+    uint16_t capture() {
+        uint16_t fits = static_cast<uint16_t>(call("read_screen_geometry"));
+        if (fits != 0) return fits;
+        const char name[] = "C:\\SHOT.BMP";
+        sim::machine().write_bytes(0x0050, 0, name, sizeof name);
+        pc::Regs r{};
+        r.ax = 0x3C00;
+        r.ds = 0x0050;
+        pc::int21(r);
+        EXPECT_FALSE(r.flags & pc::flag_carry);
+        uint16_t handle = r.ax;
+        uint16_t result = static_cast<uint16_t>(call("write_screen_image", {handle}));
+        r.ax = 0x3E00;
+        r.bx = handle;
+        pc::int21(r);
+        return result;
+    }
+    // The line buffer the reader gets, in place of the program's own.
+    void use_buffer(uint16_t seg, uint16_t off, uint16_t size) {
+        set_image16(vsnap::block::line_buffer, off);
+        set_image16(vsnap::block::line_buffer + 2, seg);
+        set_image16(vsnap::block::line_buffer_size, size);
+    }
+
     uint8_t image8(uint16_t off) { return sim::machine().read8(cs, off); }
     uint16_t image16(uint16_t off) { return sim::machine().read16(cs, off); }
     void set_image16(uint16_t off, uint16_t v) { sim::machine().write16(cs, off, v); }

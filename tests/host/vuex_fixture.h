@@ -1,30 +1,15 @@
-// Runs VUEX.EXE's own bytes on the simulated PC's core: DOS with its file
-// services on a host folder that stands for drive C: and its memory
-// blocks, the video BIOS, the VGA, a VESA BIOS with its frame buffer, and
-// the keyboard.  This is the machine VUEX is tested on.
+// Runs VUEX.EXE's own bytes on the simulated PC's core (vuex_pc.h), and
+// makes the BMP files the tests give it.
 #pragma once
 #include <stdint.h>
-#include <stdlib.h>
-
 #include <array>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "common/bmp_header.h"
-#include "platform/sim/dos.h"
-#include "platform/sim/dos_files.h"
-#include "platform/sim/dos_memory.h"
-#include "platform/sim/exe.h"
-#include "platform/sim/file_stream.h"
-#include "platform/sim/keyboard.h"
-#include "platform/sim/vesa_bios.h"
-#include "platform/sim/vesa_frame_buffer.h"
-#include "platform/sim/vga.h"
-#include "platform/sim/video_bios.h"
+#include "tests/host/vuex_pc.h"
 
 namespace vuex_test {
 
@@ -69,43 +54,12 @@ inline std::vector<uint8_t> with_image(const BmpHeader& h) {
     return b;
 }
 
-inline const std::vector<uint8_t>& vuex_exe() { return sim::exe_file(VUEX_EXE); }
-
-class Viewer {
+// VUEX.EXE on the simulated PC, with what the tests look at: the screen as
+// it stood when the program first asked for a key, and a way to change the
+// adapter after a mode set.
+class Viewer : public ViewerPc {
 public:
-    Viewer() : dos_(sim::boot()) {
-        char pattern[] = "/tmp/vuex-test-XXXXXX";
-        folder_ = mkdtemp(pattern);
-        sim::set_file_folder(folder_);   // for the natively built key reader's tests
-        files_ = &machine().add<sim::DosFiles>();
-        files_->drives['C'] = folder_;
-        keyboard_ = &machine().add<sim::Keyboard>();
-        bios_ = &machine().add<sim::VideoBios>();
-        vga_ = &machine().add<sim::Vga>();
-        vga_->set_mode(0x03);
-        machine().write16(0x40, 0x63, 0x3D4);   // the CRTC port, as the BIOS keeps it
-        keyboard_->empty_poll_limit = 100000;
-        memory_ = &machine().add_first<sim::DosMemory>(0, 0);
-        frame_ = &machine().add_first<sim::VesaFrameBuffer>();
-        vesa_ = &machine().add_first<sim::VesaBios>(*frame_);
-        machine().add_first<Hooks>(*this);
-    }
-    ~Viewer() { std::filesystem::remove_all(folder_); }
-
-    sim::Machine& machine() { return sim::machine(); }
-    sim::Keyboard& keyboard() { return *keyboard_; }
-    sim::VideoBios& bios() { return *bios_; }
-    sim::Vga& vga() { return *vga_; }
-    sim::DosFiles& files() { return *files_; }
-    sim::DosMemory& memory() { return *memory_; }
-    sim::VesaBios& vesa() { return *vesa_; }
-    sim::VesaFrameBuffer& frame() { return *frame_; }
-    const std::string& folder() const { return folder_; }
-
-    void add_file(const std::string& name, const std::vector<uint8_t>& data) {
-        std::ofstream(folder_ + "/" + name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-    }
+    Viewer() { machine().add_first<Hooks>(*this); }
 
     // Called right after the BIOS has set a graphics mode (12h or 6Ah) for
     // the program: the test may change the adapter before VUEX reads it.
@@ -134,9 +88,9 @@ public:
             for (int c = 0; c < 3; ++c) out.c[c] = shown_vga->dac[index][c] << 2, out.bits[c] = 6;
         };
         if (shown_vesa_mode) {
-            const sim::VesaMode* m = vesa_->find(shown_vesa_mode);
+            const sim::VesaMode* m = vesa().find(shown_vesa_mode);
             int bytes = (m->bits + 7) / 8;
-            size_t at = size_t(y) * frame_->pitch + size_t(x) * bytes;
+            size_t at = size_t(y) * frame().pitch + size_t(x) * bytes;
             uint32_t p = 0;
             for (int i = 0; i < bytes; ++i) p |= uint32_t(shown_frame[at + i]) << (8 * i);
             if (m->bits == 8) return from_dac(uint8_t(p)), out;
@@ -154,29 +108,14 @@ public:
     // set before text mode came back.
     uint16_t shown_mode() const {
         if (shown_vesa_mode) return shown_vesa_mode;
-        return bios_->modes_set.size() >= 2 ? bios_->modes_set[bios_->modes_set.size() - 2] : 0xFFFF;
+        return bios().modes_set.size() >= 2 ? bios().modes_set[bios().modes_set.size() - 2] : 0xFFFF;
     }
-
-    // Program block size for the next run, 0 for VUEX's own: a large one
-    // leaves DOS no memory to give.
-    uint16_t program_paragraphs = 0;
 
     // Runs VUEX.EXE with the command tail; `eflags` is the flags register
     // it starts with.
     sim::RunResult run(const std::string& tail, uint32_t eflags = 0x0202) {
-        sim::ProgramSetup setup;
-        setup.file_name = "VUEX";
-        setup.tail = tail;
-        setup.paragraphs = program_paragraphs ? program_paragraphs : sim::exe_paragraphs(vuex_exe());
-        sim::load_program(setup);
-        sim::start_exe(vuex_exe());
-        if (eflags != 0x0202) {
-            sim::CpuRegs r = machine().cpu().regs();
-            r.eflags = eflags;
-            machine().cpu().set_regs(r);
-        }
         drawn = false;
-        return sim::run_exe();
+        return ViewerPc::run(tail, eflags);
     }
 
     // The planes, palette and DAC as the program left them at the key
@@ -210,15 +149,6 @@ private:
             return false;
         }
     };
-    sim::Dos& dos_;
-    std::string folder_;
-    sim::DosFiles* files_;
-    sim::DosMemory* memory_;
-    sim::VesaFrameBuffer* frame_;
-    sim::VesaBios* vesa_;
-    sim::Keyboard* keyboard_;
-    sim::VideoBios* bios_;
-    sim::Vga* vga_;
 };
 
 // Pixel colour of an image as a function of x and y (top row y = 0).

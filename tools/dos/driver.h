@@ -4,6 +4,7 @@
 // table in driver_main.cpp.  Exit code 0 means the command did its work;
 // 1 a bad command line; other codes are the command's own.
 #pragma once
+#include <stdint.h>
 
 namespace testdrv {
 
@@ -37,7 +38,11 @@ int count_print_screen(int argc, char** argv);
 int set_strategy(int argc, char** argv);
 int show_ems_handles(int argc, char** argv);
 int orphan_copy(int argc, char** argv);
-// Commands for a PC watched by its host through port E9h (driver_host.cpp).
+// Commands for a PC watched by its host through port E9h (driver_host.cpp),
+// and what they share: text to the host, the BIOS keyboard.
+void debug_text(const char* text);
+bool key_waiting();
+uint16_t bios_key();
 int mark_host(int argc, char** argv);
 int wait_key(int argc, char** argv);
 int write_until_key(int argc, char** argv);

@@ -12,10 +12,12 @@
 //   benchint5 PHASE      raises INT 05h and times the installed copy's
 //                        capture (capture window);
 //   capfloor PHASE BYTES the capture floor of the current screen: the file
-//                        created, 118 bytes written, each screen row read
-//                        with one Read Map Select per plane and string
-//                        moves, unpacked, as many rows a write as BYTES of
-//                        line buffer hold (at least one), the file closed;
+//                        created, the header written (118 bytes, 1078 for
+//                        256 colours), each screen row read with one Read
+//                        Map Select per plane and string moves (a quarter
+//                        of a 256-colour row a plane), unpacked, as many
+//                        rows a write as BYTES of line buffer hold (at
+//                        least one), the file closed;
 //   viewfloor PHASE FILE the viewer floor: the mode set, the file opened,
 //                        the palette loaded, the image's rows read in
 //                        blocks of up to 24,000 bytes, each block's bytes
@@ -225,6 +227,18 @@ int bench_capture_floor(int argc, char** argv) {
     uint16_t row_bytes = static_cast<uint16_t>(vga::read_indexed(crtc, vga::crtc::offset) * 2);
     uint16_t rows = static_cast<uint16_t>(
         (vga::read_indexed(crtc, vga::crtc::vertical_display_end) | (overflow & 0x02) << 7 | (overflow & 0x40) << 3) + 1);
+    // 256 colours: a row of pixels is (maximum scan line + 1) scan lines,
+    // twice that when doubled, and the header has 256 colours.
+    pc::interrupts_off();
+    bool colour256 = vga::attribute_read(vga::attr::mode_control | vga::attr::display_on) & 0x40;
+    vga::attribute_display_on();
+    pc::interrupts_on();
+    uint16_t header = 118;
+    if (colour256) {
+        uint8_t max_scan = vga::read_indexed(crtc, vga::crtc::max_scan_line);
+        rows = static_cast<uint16_t>(rows / (((max_scan & 0x1F) + 1) << (max_scan >> 7)));
+        header = 1078;
+    }
     uint16_t row = static_cast<uint16_t>(chars * 4);
     if (bytes > buffer_bytes) bytes = buffer_bytes;
     if (row > bytes) bytes = row;
@@ -241,7 +255,7 @@ int bench_capture_floor(int argc, char** argv) {
     bool failed;
     uint16_t handle = dos(0x3C00, 0, 0, name, &failed);
     if (failed) return hook(false), free_buffer(seg), 2;
-    dos(0x4000, handle, 118, buffer);
+    dos(0x4000, handle, header, buffer);
     uint16_t held = 0;
     for (uint16_t y = rows; y-- > 0;) {
         bench_plane_rows(static_cast<uint16_t>(y * row_bytes), seg, static_cast<uint16_t>(held * row), chars);

@@ -38,6 +38,8 @@ constexpr uint16_t most_records = 4000;   // 2 MB: a host that never answers
 
 PC_PROGRAM_BUFFER(uint8_t, record, record_bytes)
 
+}  // namespace
+
 void debug_text(const char* text) {
     for (; *text; ++text) pc::out8(debug_port, static_cast<uint8_t>(*text));
 }
@@ -54,8 +56,6 @@ uint16_t bios_key() {
     asm volatile("int $0x16" : "+a"(ax) : : "memory", "cc");
     return ax;
 }
-
-}  // namespace
 
 int mark_host(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {

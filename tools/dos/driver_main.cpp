@@ -6,6 +6,7 @@
 #include "tools/dos/driver_keys.h"
 #include "tools/dos/driver_bench.h"
 #include "tools/dos/driver_screen.h"
+#include "tools/dos/driver_screen_kinds.h"
 
 namespace testdrv {
 
@@ -31,6 +32,14 @@ const Command commands[] = {
     {"crtc", "crtc I V         CRT controller register I = V", screen_crtc},
     {"split", "split N          line compare = N", screen_split},
     {"start", "start N          start address = N", screen_start},
+    {"pattern256", "pattern256       mode 13h: the 256-colour pattern in the chained window", screen_pattern256},
+    {"modex", "modex            mode 13h made 320x240 unchained, the pattern in its planes", screen_mode_x},
+    {"dacramp", "dacramp          the 256 DAC entries of the test ramp", screen_dac_ramp},
+    {"textpattern", "textpattern      text: the pattern of codes and attributes in 16384 cells", screen_text_pattern},
+    {"fonts", "fonts            font blocks 0 and 1 from the BIOS's 8x16 and 8x14, bit 3 picks 1", screen_fonts},
+    {"rows50", "rows50           text: the BIOS's 8x8 font, 50 rows (INT 10h 1112h)", screen_rows50},
+    {"fontdump", "fontdump FILE    the BIOS's 8x16, 8x14 and 8x8 fonts (INT 10h 1130h) into FILE", screen_font_dump},
+    {"indexes", "indexes int5 N|key  odd index registers across a capture, then printed", screen_indexes},
     {"bench", "bench c|v PHASE PROG ARGS  time PROG's capture (c) or drawing (v)", bench_program},
     {"benchint5", "benchint5 PHASE  time the installed copy's capture after INT 05h", bench_print_screen},
     {"capfloor", "capfloor PHASE BYTES  time the capture floor, rows a write as BYTES hold", bench_capture_floor},
