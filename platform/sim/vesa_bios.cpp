@@ -40,6 +40,16 @@ VesaBios::VesaBios(VesaFrameBuffer& frame) : frame_(frame) {
                                       0x50, 0xB8, 0x05, 0x4F, 0xCD, 0x10, 0x58, 0xCB};
     machine().write_bytes(rom_seg, vesa_window_function_off, routine, sizeof routine);
     machine().at(rom_seg, vesa_window_function_calls_off) = 0;
+    write_mode_list();
+}
+
+// The list in ROM as `modes` holds it: written when the BIOS is made, so
+// that 4F00h, which writes it again for a test that changed `modes`, leaves
+// the ROM as it was.
+void VesaBios::write_mode_list() {
+    uint16_t at = vesa_mode_list_off;
+    for (const VesaMode& mode : modes) machine().write16(rom_seg, at, mode.number), at = static_cast<uint16_t>(at + 2);
+    machine().write16(rom_seg, at, 0xFFFF);
 }
 
 unsigned VesaBios::window_function_calls() const { return machine().at(rom_seg, vesa_window_function_calls_off); }
@@ -96,9 +106,7 @@ bool VesaBios::interrupt(uint8_t number, pc::Regs& r) {
         put16(m, r.es, static_cast<uint16_t>(r.di + 14), vesa_mode_list_off);
         put16(m, r.es, static_cast<uint16_t>(r.di + 16), rom_seg);
         put16(m, r.es, static_cast<uint16_t>(r.di + 18), static_cast<uint16_t>(frame_.memory.size() >> 16));
-        uint16_t at = vesa_mode_list_off;
-        for (const VesaMode& mode : modes) put16(m, rom_seg, at, mode.number), at = static_cast<uint16_t>(at + 2);
-        put16(m, rom_seg, at, 0xFFFF);
+        write_mode_list();
         r.ax = vesa_ok;
         return true;
     }

@@ -56,6 +56,7 @@ public:
 private:
     VesaFrameBuffer& frame_;
     void write_mode_record(const VesaMode& mode, uint16_t seg, uint16_t off);
+    void write_mode_list();
 };
 
 }  // namespace sim
