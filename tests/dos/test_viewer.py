@@ -135,28 +135,31 @@ class Viewer(PCTestCase):
             ("TWO.BMP", 127, 64, 2, four, dict(table=colour_table()[:4])),
             ("TWOTOP.BMP", 33, 5, 2, four, dict(table=colour_table()[:4], top_down=True)),
         ]
-        box = self.pc()
-        box.add_program("VSNAP.EXE")
-        box.add_program("VUEX.EXE")
-        box.add_program("TESTDRV.EXE")
-        commands = ["VSNAP"]
-        for name, width, height, bits, f, options in files:
-            box.add_file(name, make_bmp(width, height, bits, f, **options))
-            commands += ["TESTDRV later 18 54 " + KEY_ENTER, "VUEX " + name, "TESTDRV getmode"]
-        result = box.run(commands)
-        for i, (name, width, height, bits, f, _) in enumerate(files):
-            with self.subTest(name):
-                self.assertEqual(result.codes[3 * i + 2], 0)
-                self.assertEqual(result.outputs[3 * i + 2], b"")
-                self.assertEqual(result.outputs[3 * i + 3], b"mode 03\r\n")
-                with open(result.path("VSNAP%02d.BMP" % i), "rb") as capture:
-                    cw, ch, rows, table = read_capture(capture.read())
-                self.assertEqual((cw, ch), (640, 480))
-                for y in range(ch):
-                    want = [f(x, y) if x < width and y < height else 0 for x in range(cw)]
-                    self.assertEqual(rows[y], want, "row %d" % y)
-                n = 1 << bits
-                self.assertEqual(table[:n], colour_table()[:n])
+        # Each `TESTDRV later` stays resident (56 KB): on the FreeDOS PCs
+        # seven of them leave too little memory for VUEX, so two runs.
+        for part in (files[:4], files[4:]):
+            box = self.pc()
+            box.add_program("VSNAP.EXE")
+            box.add_program("VUEX.EXE")
+            box.add_program("TESTDRV.EXE")
+            commands = ["VSNAP"]
+            for name, width, height, bits, f, options in part:
+                box.add_file(name, make_bmp(width, height, bits, f, **options))
+                commands += ["TESTDRV later 18 54 " + KEY_ENTER, "VUEX " + name, "TESTDRV getmode"]
+            result = box.run(commands)
+            for i, (name, width, height, bits, f, _) in enumerate(part):
+                with self.subTest(name):
+                    self.assertEqual(result.codes[3 * i + 2], 0)
+                    self.assertEqual(result.outputs[3 * i + 2], b"")
+                    self.assertEqual(result.outputs[3 * i + 3], b"mode 03\r\n")
+                    with open(result.path("VSNAP%02d.BMP" % i), "rb") as capture:
+                        cw, ch, rows, table = read_capture(capture.read())
+                    self.assertEqual((cw, ch), (640, 480))
+                    for y in range(ch):
+                        want = [f(x, y) if x < width and y < height else 0 for x in range(cw)]
+                        self.assertEqual(rows[y], want, "row %d" % y)
+                    n = 1 << bits
+                    self.assertEqual(table[:n], colour_table()[:n])
 
     def test_bit_counts_0_and_3_are_rejected_and_short_files_shown(self):
         box = self.pc()
