@@ -53,10 +53,13 @@ public:
     const VesaMode* find(uint16_t number) const;
     bool interrupt(uint8_t number, pc::Regs& r) override;
 
+    // Puts `modes` into the ROM's list now (4F00h does it too), for a
+    // machine whose memory must not change later when its modes were changed.
+    void write_mode_list();
+
 private:
     VesaFrameBuffer& frame_;
     void write_mode_record(const VesaMode& mode, uint16_t seg, uint16_t off);
-    void write_mode_list();
 };
 
 }  // namespace sim

@@ -28,6 +28,8 @@
 //     without text mode 3 set last or without reading the key, or sets a
 //     mode in the dump.
 //
+// The first reserved word of the file chooses the adapter (choose_adapter).
+//
 // VUEX_EXE names the program (default: the build's), VUEX_FUZZ_STEPS the
 // step limit of a run; VUEX_FUZZ_VERBOSE prints how each run ended.
 #include <stdint.h>
@@ -111,6 +113,7 @@ uint64_t step_limit() {
 class CheckedRun : public vuex_test::ViewerPc {
 public:
     CheckedRun(const uint8_t* data, size_t size, bool dump) : dump_(dump) {
+        choose_adapter(data, size);
         add_file("FUZZ.BMP", std::vector<uint8_t>(data, data + size));
         tail_ = dump ? "FUZZ.BMP d" : "FUZZ.BMP";
         if (!dump) keyboard().type({0x1B});
@@ -143,6 +146,32 @@ public:
     }
 
 private:
+    // The adapter the file is shown on, chosen by its first reserved word
+    // (bytes 6-7, which VUEX does not read), so that inputs reach the
+    // screens of other adapters too: bits 0-1 the VESA BIOS (DOSBox's
+    // list; none; 256-colour modes only, so direct colour is dithered; a
+    // short list: 640x480 in 256 colours and 16 bits), bits 2-3 the
+    // window's granularity and size in KiB (64 and 64; 4 and 64; 32 and 32;
+    // 64 and 32, a record no adapter should give), bit 4 scan lines padded
+    // past their pixels.
+    void choose_adapter(const uint8_t* data, size_t size) {
+        uint16_t choice = size >= 8 ? static_cast<uint16_t>(data[6] | data[7] << 8) : 0;
+        sim::VesaBios& v = vesa();
+        switch (choice & 3) {
+        case 1: v.present = false; break;
+        case 2:
+            v.modes.erase(std::remove_if(v.modes.begin(), v.modes.end(), [](const sim::VesaMode& m) { return m.bits != 8; }),
+                          v.modes.end());
+            break;
+        case 3: v.modes = {{0x101, 640, 480, 8}, sim::direct_mode(0x111, 640, 480, 16)}; break;
+        }
+        static const uint16_t windows[4][2] = {{64, 64}, {4, 64}, {32, 32}, {64, 32}};
+        v.granularity_kib = windows[choice >> 2 & 3][0];
+        v.window_kib = windows[choice >> 2 & 3][1];
+        if (choice & 16) v.pitch_padding = 64;
+        v.write_mode_list();
+    }
+
     struct Observer : sim::Device {
         CheckedRun& run;
         explicit Observer(CheckedRun& r) : run(r) {}
