@@ -45,6 +45,14 @@ inline uint8_t hi(uint16_t w) { return static_cast<uint8_t>(w >> 8); }
 //   void     far_copy(FarPtr dst, FarPtr src, uint16_t n)
 //   void     far_copy_dwords(FarPtr dst, FarPtr src, uint16_t n)
 //                                  the same in double words; no wrap
+//   void     far_copy_rows(FarPtr dst, int16_t dst_step, FarPtr src,
+//                          uint16_t src_step, uint16_t bytes, uint16_t rows)
+//                                  `rows` blocks of `bytes` bytes each in
+//                                  double words, `src_step` bytes apart at
+//                                  the source and `dst_step` at the
+//                                  destination (rows of an image into a
+//                                  frame buffer); no block may run past
+//                                  the end of its segment
 //   bool     far_equal(FarPtr a, FarPtr b, uint16_t n)
 //   uint16_t code_seg()            segment the running code executes in
 //   uint16_t data_seg()            the program's data segment (foreground)
@@ -64,19 +72,3 @@ inline uint8_t hi(uint16_t w) { return static_cast<uint8_t>(w >> 8); }
 #ifndef PC_INLINE
 #define PC_INLINE inline
 #endif
-
-namespace pc {
-
-// `rows` blocks of `bytes` bytes each copied in double words, the blocks
-// `src_step` bytes apart at the source and `dst_step` at the destination
-// (rows of an image into a frame buffer); no block may run past the end of
-// its segment.
-PC_INLINE void far_copy_rows(FarPtr dst, int16_t dst_step, FarPtr src, uint16_t src_step, uint16_t bytes, uint16_t rows) {
-    for (; rows > 0; --rows) {
-        far_copy_dwords(dst, src, bytes);
-        src.off = static_cast<uint16_t>(src.off + src_step);
-        dst.off = static_cast<uint16_t>(dst.off + dst_step);
-    }
-}
-
-}  // namespace pc

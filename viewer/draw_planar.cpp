@@ -109,19 +109,30 @@ void draw_rows_2bit(pc::FileStream* f, const RowShape& s, int16_t h) {
 }
 
 // Planes 1 to 3 keep the zeros of the mode set: every pixel shows colour
-// 0 or 1.
+// 0 or 1.  The stored rows are plane 0's rows as they are: a block's last
+// bytes masked, then its rows copied to the screen with the segment
+// registers loaded once for all of them, unless one of them would run
+// past the end of video memory's segment (then row by row, wrapping).
 void draw_rows_1bit(pc::FileStream* f, const RowShape& s, int16_t h) {
     vga::write_map_mask(0x01);
     StoredRows r = stored_rows(h, s.nb);
+    const ScreenGeometry& g = screen_geometry();
+    int16_t screen_step = static_cast<int16_t>(r.step * static_cast<int16_t>(g.row_bytes));
     for (;;) {
         int16_t y = r.next_y;
         uint16_t rows = read_stored_rows(f, r);
         if (rows == 0) break;
-        for (uint16_t i = 0; i < rows; ++i, y = static_cast<int16_t>(y + r.step)) {
-            uint16_t row = static_cast<uint16_t>(i * r.stride);
-            mask_byte(input_at(static_cast<uint16_t>(row + s.nb - 1)), s.mask);
-            to_screen(screen_offset(y), input_at(row), s.nb);
+        pc::FarPtr in = input_at(0);
+        if (s.mask != 0xFF)
+            for (uint16_t i = 0, last = static_cast<uint16_t>(in.off + s.nb - 1); i < rows; ++i, last = static_cast<uint16_t>(last + r.stride))
+                mask_byte(pc::FarPtr{last, in.seg}, s.mask);
+        int16_t bottom = r.step < 0 ? y : static_cast<int16_t>(y + (rows - 1));
+        if (g.start_address + static_cast<uint32_t>(bottom) * g.row_bytes + s.nb <= 0x10000u) {
+            pc::far_copy_rows(pc::FarPtr{screen_offset(y), vga::memory_segment}, screen_step, in, r.stride, s.nb, rows);
+            continue;
         }
+        for (uint16_t i = 0; i < rows; ++i, y = static_cast<int16_t>(y + r.step), in.off = static_cast<uint16_t>(in.off + r.stride))
+            to_screen(screen_offset(y), in, s.nb);
     }
 }
 

@@ -75,6 +75,30 @@ PC_INLINE void far_copy_dwords(FarPtr dst, FarPtr src, uint16_t n) {
         : "memory");
 }
 
+// Rows of `bytes` bytes, each copied as far_copy_dwords copies, with the
+// segment registers loaded once for all of them: the count of rows left
+// rides in the high half of the byte count's register.
+PC_INLINE void far_copy_rows(FarPtr dst, int16_t dst_step, FarPtr src, uint16_t src_step, uint16_t bytes, uint16_t rows) {
+    if (rows == 0) return;
+    uint16_t si = src.off, di = dst.off, cx;
+    uint16_t src_skip = static_cast<uint16_t>(src_step - bytes), dst_skip = static_cast<uint16_t>(dst_step - bytes);
+    uint32_t count = static_cast<uint32_t>(rows) << 16 | bytes;
+    asm volatile(
+        "pushw %%ds\n\tpushw %%es\n\t"
+        "pushw %[src_seg]\n\tpushw %[dst_seg]\n\t"
+        "popw %%es\n\tpopw %%ds\n"
+        "1:\n\t"
+        "movw %w[count], %%cx\n\tshrw $2, %%cx\n\trep movsl\n\t"
+        "movw %w[count], %%cx\n\tandw $3, %%cx\n\trep movsb\n\t"
+        "addw %w[src_skip], %%si\n\taddw %w[dst_skip], %%di\n\t"
+        "subl $0x10000, %[count]\n\t"
+        "cmpl $0xFFFF, %[count]\n\tja 1b\n\t"
+        "popw %%es\n\tpopw %%ds"
+        : "+S"(si), "+D"(di), "=&c"(cx), [count] "+r"(count)
+        : [src_skip] "r"(src_skip), [dst_skip] "r"(dst_skip), [src_seg] "m"(src.seg), [dst_seg] "m"(dst.seg)
+        : "memory");
+}
+
 PC_INLINE bool far_equal(FarPtr a, FarPtr b, uint16_t n) {
     uint16_t si = a.off, di = b.off, cx = n;
     uint8_t equal;

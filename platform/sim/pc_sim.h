@@ -16,6 +16,13 @@ void set_bits8(uint16_t seg, uint16_t off, uint8_t bits);
 void clear_bits8(uint16_t seg, uint16_t off, uint8_t bits);
 void far_copy(FarPtr dst, FarPtr src, uint16_t n);
 void far_copy_dwords(FarPtr dst, FarPtr src, uint16_t n);
+inline void far_copy_rows(FarPtr dst, int16_t dst_step, FarPtr src, uint16_t src_step, uint16_t bytes, uint16_t rows) {
+    for (; rows > 0; --rows) {
+        far_copy_dwords(dst, src, bytes);
+        src.off = static_cast<uint16_t>(src.off + src_step);
+        dst.off = static_cast<uint16_t>(dst.off + dst_step);
+    }
+}
 bool far_equal(FarPtr a, FarPtr b, uint16_t n);
 
 uint16_t code_seg();

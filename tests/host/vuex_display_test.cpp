@@ -297,6 +297,25 @@ TEST(VuexDisplay, ScreenWiderThan800PixelsDraws800) {
     expect_screen(v.vga(), 800, 4, pattern, 1056, 6);
 }
 
+// With the start address moved up, the bottom rows of an 800x600 screen
+// lie past the end of video memory's segment: they wrap to its start, as
+// the adapter's addresses do, one row straddling the end.
+TEST(VuexDisplay, RowsPastTheEndOfVideoMemoryWrapToItsStart) {
+    for (uint16_t bits : {1, 4}) {
+        SCOPED_TRACE(bits);
+        vuex_test::PixelFunction f = bits == 1 ? stripes : pattern;
+        vuex_test::Viewer v;
+        v.add_file("IMG.BMP", make_bmp(800, 600, bits, f));
+        v.keyboard().type({'k'});
+        v.after_mode_set = [](sim::Vga& vga) { vga.set_start_address(0x2012); };   // row 573 crosses 64 KiB
+        EXPECT_EQ(v.run("IMG.BMP").code, 0);
+        ASSERT_TRUE(v.drawn);
+        v.look_at_shown(800);
+        v.vga().set_start_address(0x2012);
+        expect_screen(v.vga(), 800, 600, f, 800, 600);
+    }
+}
+
 // The file is read in increasing order of position, bottom-up and top-down
 // files alike: each DOS read starts where the one before it ended.
 TEST(VuexDisplay, RowsAreReadInFileOrder) {
