@@ -12,6 +12,11 @@ from tests.dos.pctest import setUpModule  # noqa: F401,E402  (one skip when the 
 BACKENDS = ("dosbox", "qemu", "bochs")
 
 KEY_ENTER = "0x1C0D"
+# The capture (INT 05h) at VUEX's first key poll, that is once its picture
+# is drawn, however fast the PC runs; Enter 36 ticks (2 s) after it.  The
+# resident VSNAP starts its capture at the first tick outside DOS, and
+# VUEX, which the capture interrupts, reads the key only after it.
+SNAP_WHEN_DRAWN = "TESTDRV pollsnap 36 " + KEY_ENTER
 
 
 def pattern(x, y):
@@ -86,7 +91,7 @@ class Viewer(PCTestCase):
         commands = ["VSNAP"]
         for name, width, height, bits, f, _ in IMAGES:
             box.add_file(name, make_bmp(width, height, bits, f))
-            commands += ["TESTDRV later 18 54 " + KEY_ENTER, "VUEX " + name, "TESTDRV getmode"]
+            commands += [SNAP_WHEN_DRAWN, "VUEX " + name, "TESTDRV getmode"]
         result = box.run(commands)
         if sjis("常駐に失敗しました") in result.outputs[0]:
             self.skipTest("VSNAP reports that it could not stay resident: installation is not in this build yet")
@@ -112,7 +117,7 @@ class Viewer(PCTestCase):
         for program in ("VSNAP.EXE", "VUEX.EXE", "TESTDRV.EXE"):
             box.add_program(program)
         commands = ["TESTDRV mode 0x13", "TESTDRV pattern256", "TESTDRV dacramp", "VSNAP /P", "TESTDRV mode 3",
-                    "VSNAP /N10", "TESTDRV later 18 54 " + KEY_ENTER, "VUEX VSNAP00.BMP", "TESTDRV getmode"]
+                    "VSNAP /N10", SNAP_WHEN_DRAWN, "VUEX VSNAP00.BMP", "TESTDRV getmode"]
         result = box.run(commands)
         self.assertEqual(result.codes[:5], [0] * 5, result.outputs[:5])
         self.assertIn(result.codes[5], (0, 2), result.outputs[5])   # installed (2: in conventional memory)
@@ -135,7 +140,7 @@ class Viewer(PCTestCase):
             ("TWO.BMP", 127, 64, 2, four, dict(table=colour_table()[:4])),
             ("TWOTOP.BMP", 33, 5, 2, four, dict(table=colour_table()[:4], top_down=True)),
         ]
-        # Each `TESTDRV later` stays resident (56 KB): on the FreeDOS PCs
+        # Each `TESTDRV pollsnap` stays resident (56 KB): on the FreeDOS PCs
         # seven of them leave too little memory for VUEX, so two runs.
         for part in (files[:4], files[4:]):
             box = self.pc()
@@ -145,7 +150,7 @@ class Viewer(PCTestCase):
             commands = ["VSNAP"]
             for name, width, height, bits, f, options in part:
                 box.add_file(name, make_bmp(width, height, bits, f, **options))
-                commands += ["TESTDRV later 18 54 " + KEY_ENTER, "VUEX " + name, "TESTDRV getmode"]
+                commands += [SNAP_WHEN_DRAWN, "VUEX " + name, "TESTDRV getmode"]
             result = box.run(commands)
             for i, (name, width, height, bits, f, _) in enumerate(part):
                 with self.subTest(name):

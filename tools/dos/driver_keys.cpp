@@ -1,5 +1,7 @@
 // TESTDRV commands around the viewer: a resident helper that, some ticks
-// later, raises INT 05h and types a key; typing a key at once; the video
+// later, raises INT 05h and types a key, and one that raises INT 05h at a
+// later program's first console poll and types the key some ticks after
+// it; typing a key at once; the video
 // mode and the tick count; and the baseline of the drawing benchmark,
 // which reads an image's rows as the viewer does and copies the bytes to
 // video memory without converting them.
@@ -15,12 +17,15 @@
 
 extern "C" char later_int1c[];
 extern "C" uint16_t later_old1c[2], later_print_screen_ticks, later_key_ticks, later_key_code;
+extern "C" char snap_int21[];
+extern "C" uint16_t snap_old21[2], snap_key_ticks;
 
 namespace testdrv {
 
 namespace {
 
 constexpr uint8_t user_tick_vector = 0x1C;   // called by the BIOS timer handler
+constexpr uint8_t dos_vector = 0x21;
 
 bool word_argument(const char* text, uint16_t& value) {
     unsigned long v;
@@ -41,14 +46,9 @@ uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | uint32_t(p[2]) << 16
 PC_PROGRAM_BUFFER(uint8_t, baseline_row, 1024)
 PC_PROGRAM_BUFFER(uint8_t, baseline_header, 118)
 
-}  // namespace
-
-// later P K CODE: INT 05h after P ticks, key CODE after K ticks (0: never).
-int type_later(int argc, char** argv) {
-    uint16_t print_screen, key, code;
-    if (argc < 4 || !word_argument(argv[1], print_screen) || !word_argument(argv[2], key) ||
-        !word_argument(argv[3], code))
-        return 1;
+// The timer helper (key_timer.S) on INT 1Ch with its counts set, and, with
+// `poll_filter`, the console poll filter (poll_print_screen.S) on INT 21h.
+void hook_timer_helper(uint16_t print_screen, uint16_t key, uint16_t code, bool poll_filter) {
     later_print_screen_ticks = print_screen;
     later_key_ticks = key;
     later_key_code = code;
@@ -57,8 +57,37 @@ int type_later(int argc, char** argv) {
     later_old1c[0] = old.off;
     later_old1c[1] = old.seg;
     ivt::write_vector(user_tick_vector, pc::FarPtr{static_cast<uint16_t>(reinterpret_cast<uintptr_t>(later_int1c)), pc::code_seg()});
+    if (poll_filter) {
+        old = ivt::read_vector(dos_vector);
+        snap_old21[0] = old.off;
+        snap_old21[1] = old.seg;
+        ivt::write_vector(dos_vector, pc::FarPtr{static_cast<uint16_t>(reinterpret_cast<uintptr_t>(snap_int21)), pc::code_seg()});
+    }
     pc::interrupts_on();
+}
+
+}  // namespace
+
+// later P K CODE: INT 05h after P ticks, key CODE after K ticks (0: never).
+int type_later(int argc, char** argv) {
+    uint16_t print_screen, key, code;
+    if (argc < 4 || !word_argument(argv[1], print_screen) || !word_argument(argv[2], key) ||
+        !word_argument(argv[3], code))
+        return 1;
+    hook_timer_helper(print_screen, key, code, false);
     pc::console_line("later");
+    stay_resident();
+}
+
+// pollsnap K CODE: INT 05h at the first console poll (21h/06h, DL = FFh)
+// of a later program, that is once a viewer has drawn its picture, and key
+// CODE K ticks after that poll.
+int snap_at_poll(int argc, char** argv) {
+    uint16_t key, code;
+    if (argc < 3 || !word_argument(argv[1], key) || key == 0 || !word_argument(argv[2], code)) return 1;
+    snap_key_ticks = key;
+    hook_timer_helper(0, 0, code, true);
+    pc::console_line("pollsnap");
     stay_resident();
 }
 

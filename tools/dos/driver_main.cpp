@@ -21,6 +21,7 @@ int print_text(int argc, char** argv) {
 const Command commands[] = {
     {"echo", "echo TEXT...     print the arguments", print_text},
     {"later", "later P K CODE   resident: INT 05h after P ticks, key CODE after K", type_later},
+    {"pollsnap", "pollsnap K CODE  resident: INT 05h at a program's first key poll, key CODE K ticks on", snap_at_poll},
     {"key", "key CODE         put key CODE into the BIOS keyboard buffer", type_key},
     {"getmode", "getmode          print the video mode", show_mode},
     {"clock", "clock            print the BIOS tick count", show_clock},
