@@ -18,7 +18,10 @@ slice) it times, from the return of the mode set to the first key poll:
   as VUEX does, each stored row copied unconverted to its screen row with
   one string move of double words per piece, through the same window and
   banks, selected the same way; for the 24-bit image also "floor-scr",
-  the same with as many bytes a row as VUEX's converted row has.
+  the same with as many bytes a row as VUEX's converted row has;
+- on a second DOSBox, without a VESA BIOS (machine=vgaonly), VUEX alone
+  with the 24-bit image (D640.BMP), dithered to the colour cube in mode
+  13h: its top-left 320x200 pixels.
 
 Time stamps come from the timer's channel 0 (tools/bench_clock.py checks
 them); the time spent inside DOS reads is reported apart.  It also times
@@ -27,7 +30,7 @@ each (program load, both mode sets and the drawing), the measure of the
 earlier figures.  A key is put into the BIOS buffer before each run, so
 the wait for a key ends as soon as the image is drawn.
 
-    scripts/bench_viewer.py [--runs N] [--cycles N]
+    scripts/bench_viewer.py [--runs N] [--cycles N] [--images NAME,...]
 """
 import argparse
 import os
@@ -59,12 +62,16 @@ GREYS = [(i, (i * 7) & 255, 255 - i, 0) for i in range(256)]
 PLANAR = {"VUEX": "bench v %d VUEX.EXE %s", "floor": "viewfloor %d %s", "rawdraw": "bench v %d TESTDRV.EXE rawdraw %s"}
 VESA = {"VUEX": "bench v %d VUEX.EXE %s", "floor": "vesafloor %d %s"}
 VESA_WIDE = dict(VESA, **{"floor-scr": "vesafloor %d %s screen"})
-# name, width, height, bits, pixels, colour table, the timed programs
+ALONE = {"VUEX": "bench v %d VUEX.EXE %s"}
+# name, width, height, bits, pixels, colour table, the timed programs, the
+# DOSBox machine (vgaonly: no VESA BIOS, so that VUEX dithers the 24-bit
+# picture to the colour cube in mode 13h, 320x200 of it shown; no floor)
 IMAGES = [
-    ("I640.BMP", 640, 480, 4, pattern, None, PLANAR),
-    ("M800.BMP", 800, 600, 1, stripes, None, PLANAR),
-    ("P640.BMP", 640, 480, 8, indices, GREYS, VESA),
-    ("T640.BMP", 640, 480, 24, colours, None, VESA_WIDE),
+    ("I640.BMP", 640, 480, 4, pattern, None, PLANAR, "svga_s3"),
+    ("M800.BMP", 800, 600, 1, stripes, None, PLANAR, "svga_s3"),
+    ("P640.BMP", 640, 480, 8, indices, GREYS, VESA, "svga_s3"),
+    ("T640.BMP", 640, 480, 24, colours, None, VESA_WIDE, "svga_s3"),
+    ("D640.BMP", 640, 480, 24, colours, None, ALONE, "vgaonly"),
 ]
 TICK_MS = 1000 / 18.2065
 TIMER_HZ = 1193182
@@ -82,14 +89,21 @@ def main():
     parser.add_argument("--images", default="", help="comma-separated names (default: all)")
     args = parser.parse_args()
     images = [i for i in IMAGES if not args.images or i[0] in args.images.split(",")]
-    box = PC("dosbox", cycles="fixed %d" % args.cycles, timeout=900)
+    print("cycles fixed %d, %d runs each at spread start phases; ms of emulated time" % (args.cycles, args.runs))
+    print("drawing (mode set returned to first key poll): median (min-max) [median time inside DOS reads, reads]")
+    for machine in sorted({i[7] for i in images}, reverse=True):
+        run_images([i for i in images if i[7] == machine], machine, args)
+
+
+def run_images(images, machine, args):
+    box = PC("dosbox", cycles="fixed %d" % args.cycles, machine=machine, timeout=900)
     try:
         box.add_program("VUEX.EXE")
         box.add_program("TESTDRV.EXE")
         commands = []
         timed = {}      # (image, program) -> indexes of timed commands
         marks = {}      # (image, program) -> clock command indexes around whole runs
-        for name, w, h, bits, f, table, programs in images:
+        for name, w, h, bits, f, table, programs, _machine in images:
             box.add_file(name, make_bmp(w, h, bits, f, table))
             for p in phases(args.runs):
                 for label, form in programs.items():
@@ -110,9 +124,7 @@ def main():
         bad = [(commands[i], c) for i, c in enumerate(result.codes) if c != 0]
         if bad:
             sys.exit("a run failed: %s" % bad)
-        print("cycles fixed %d, %d runs each at spread start phases; ms of emulated time" % (args.cycles, args.runs))
-        print("drawing (mode set returned to first key poll): median (min-max) [median time inside DOS reads, reads]")
-        for name, w, h, bits, _f, _table, programs in images:
+        for name, w, h, bits, _f, _table, programs, _machine in images:
             figures = {}
             for label in programs:
                 words = [result.outputs[i].split() for i in timed[(name, label)]]
@@ -124,8 +136,9 @@ def main():
                         if words[0][0] == b"mode" else "")
                 print("  %-9s %-9s %7.1f (%6.1f-%6.1f)  [%6.1f, %4d]%s" % (
                     name, label, figures[label], min(ms), max(ms), io, samples[0][2], mode))
-            print("  %-9s %dx%d %d-bit: %s" % (name, w, h, bits, ", ".join(
-                "VUEX / %s %.2f" % (label, figures["VUEX"] / figures[label]) for label in programs if label != "VUEX")))
+            print("  %-9s %dx%d %d-bit%s: %s" % (name, w, h, bits, "" if machine == "svga_s3" else ", " + machine,
+                                                ", ".join("VUEX / %s %.2f" % (label, figures["VUEX"] / figures[label])
+                                                          for label in programs if label != "VUEX") or "no floor"))
             for label in ("VUEX", "rawdraw"):
                 if (name, label) not in marks:
                     continue
@@ -135,7 +148,6 @@ def main():
                     name, label, ticks * TICK_MS / args.runs, args.runs))
     finally:
         box.cleanup()
-
 
 if __name__ == "__main__":
     main()

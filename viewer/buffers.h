@@ -1,7 +1,9 @@
 // VUEX's large buffers, in a DOS memory block of their own that the
 // program allocates at its start (its own segment has no room for them):
 // the stored rows as read from the file, the four plane images of the
-// 16-colour drawing and a converted screen row of the linear screens.
+// 16-colour drawing and a converted screen row of the linear screens; on
+// a dithered screen the dither's tables lie over the last two, which only
+// the 16-colour screens and the 24- to 32-bit conversion use.
 #pragma once
 #include <stdint.h>
 
@@ -24,6 +26,8 @@ constexpr uint16_t input_offset = 0;
 constexpr uint16_t planes_offset = input_buffer_size + 4;
 constexpr uint16_t screen_row_offset = planes_offset + 4 * plane_image_size;
 constexpr uint16_t buffer_block_bytes = screen_row_offset + screen_row_size;
+// The dither's level tables (viewer/dither.h).
+constexpr uint16_t dither_tables_offset = planes_offset;
 
 // Allocates the block (DOS 48h); false when DOS cannot give it.
 bool allocate_buffers();

@@ -1,6 +1,7 @@
 // 8-bit, RLE8 and direct-colour images on the linear screens.
 #include "viewer/buffers.h"
 #include "viewer/display.h"
+#include "viewer/dither.h"
 #include "viewer/header.h"
 #include "viewer/layout.h"
 #include "viewer/linear_screen.h"
@@ -37,11 +38,26 @@ void draw_stored_rows(pc::FileStream* f, int16_t w, int16_t h, uint16_t source_b
             put_bgr_rows(static_cast<uint16_t>(y), r.step, input_at(0), r.stride, rows, static_cast<uint16_t>(w));
             continue;
         }
+        if (conversion == Conversion::dither_rows) {
+            for (uint16_t i = 0; i < rows; ++i, y = static_cast<int16_t>(y + r.step)) {
+                dither_row(input_at(static_cast<uint16_t>(i * r.stride)), static_cast<uint16_t>(w),
+                           static_cast<uint8_t>(source_bytes), pc::far_of(converted_row()), static_cast<uint16_t>(y));
+                put_row(static_cast<uint16_t>(y), pc::far_of(converted_row()), static_cast<uint16_t>(w));
+            }
+            continue;
+        }
         for (uint16_t i = 0; i < rows; ++i, y = static_cast<int16_t>(y + r.step)) {
             pc::FarPtr row = input_at(static_cast<uint16_t>(i * r.stride));
             pc::far_copy(pc::far_of(stored_row()), row, r.need);
-            convert_pixels(stored_row(), static_cast<uint16_t>(w), converted_row(), static_cast<uint16_t>(y));
-            put_row(static_cast<uint16_t>(y), pc::far_of(converted_row()), out_bytes);
+            convert_pixels(stored_row(), static_cast<uint16_t>(w), converted_row());
+            if (s.kind == ScreenKind::direct) {
+                put_row(static_cast<uint16_t>(y), pc::far_of(converted_row()), out_bytes);
+                continue;
+            }
+            // Blue, green, red, dithered into the stored row's place.
+            dither_row(pc::far_of(converted_row()), static_cast<uint16_t>(w), 3, pc::far_of(stored_row()),
+                       static_cast<uint16_t>(y));
+            put_row(static_cast<uint16_t>(y), pc::far_of(stored_row()), out_bytes);
         }
     }
 }

@@ -18,6 +18,9 @@ struct SourceChannel {
 struct ConversionState {
     SourceChannel source[3];
     uint8_t source_bytes;
+    // For each channel of at most 8 bits, each of its values widened to
+    // 8 bits (to_8_bits), looked up instead of worked out for each pixel.
+    uint8_t widened[3][256];
 };
 PC_PROGRAM_BUFFER(ConversionState, conversion_state, 1)
 
@@ -48,15 +51,13 @@ uint32_t screen_mask(const Screen& s, int c) {
     return ((1ul << s.channels[c].size) - 1ul) << s.channels[c].position;
 }
 
-}  // namespace
-
-Conversion prepare_conversion() {
-    const BmpHeader& h = bmp_header();
-    const Screen& s = screen();
-    ConversionState& st = *conversion_state();
-    st.source_bytes = static_cast<uint8_t>(h.biBitCount / 8);
-    for (int c = 0; c < 3; ++c) st.source[c] = source_channel(image_format().masks[c]);
-    if (s.kind != ScreenKind::direct) return Conversion::per_pixel;
+// How the image's rows reach the screen.
+Conversion choose_conversion(const BmpHeader& h, const Screen& s) {
+    if (s.kind != ScreenKind::direct) {
+        bool blue_green_red = h.biBitCount == 24 || (h.biBitCount == 32 && image_format().masks[0] == 0xFF0000 &&
+                                                     image_format().masks[1] == 0xFF00 && image_format().masks[2] == 0xFF);
+        return blue_green_red ? Conversion::dither_rows : Conversion::per_pixel;
+    }
     if (h.biBitCount == 24 && is_standard_rgb(s)) return s.pixel_bytes == 4 ? Conversion::bgr_to_xrgb
                                                          : s.pixel_bytes == 3 ? Conversion::none
                                                                               : Conversion::per_pixel;
@@ -68,7 +69,24 @@ Conversion prepare_conversion() {
     return Conversion::per_pixel;
 }
 
-void convert_pixels(const uint8_t* src, uint16_t pixels, uint8_t* dst, uint16_t y) {
+}  // namespace
+
+Conversion prepare_conversion() {
+    const BmpHeader& h = bmp_header();
+    const Screen& s = screen();
+    ConversionState& st = *conversion_state();
+    st.source_bytes = static_cast<uint8_t>(h.biBitCount / 8);
+    for (int c = 0; c < 3; ++c) st.source[c] = source_channel(image_format().masks[c]);
+    Conversion conversion = choose_conversion(h, s);
+    if (conversion == Conversion::per_pixel)
+        for (int c = 0; c < 3; ++c)
+            if (st.source[c].bits <= 8)
+                for (uint16_t v = 0; v < 256; ++v) st.widened[c][v] = to_8_bits(v, st.source[c].bits);
+    if (s.kind != ScreenKind::direct) build_dither_tables();
+    return conversion;
+}
+
+void convert_pixels(const uint8_t* src, uint16_t pixels, uint8_t* dst) {
     const ConversionState& st = *conversion_state();
     const Screen& s = screen();
     for (uint16_t x = 0; x < pixels; ++x, src += st.source_bytes) {
@@ -78,10 +96,11 @@ void convert_pixels(const uint8_t* src, uint16_t pixels, uint8_t* dst, uint16_t 
         uint8_t rgb[3];
         for (int c = 0; c < 3; ++c) {
             const SourceChannel& ch = st.source[c];
-            rgb[c] = to_8_bits((raw & ch.mask) >> ch.shift, ch.bits);
+            uint32_t v = (raw & ch.mask) >> ch.shift;
+            rgb[c] = ch.bits > 8 ? static_cast<uint8_t>(v >> (ch.bits - 8)) : st.widened[c][v];
         }
         if (s.kind != ScreenKind::direct) {
-            *dst++ = cube_index(rgb[0], rgb[1], rgb[2], x, y);
+            *dst++ = rgb[2], *dst++ = rgb[1], *dst++ = rgb[0];
             continue;
         }
         uint32_t out = 0;

@@ -199,6 +199,63 @@ TEST(VuexFormats, WithoutDirectColourModesTheColourCubeIsDithered) {
     EXPECT_LE(lit, 8);
 }
 
+// The cube index of every pixel, as the dither defines it: each 8-bit
+// component v to level floor(v * 5 / 255 + (2k + 1) / 32) for entry k of
+// the 4x4 ordered matrix at the pixel's screen position, index 36 r + 6 g
+// + b.  Pixels of 24 and 32 bits with the usual masks, and the others
+// through their masks, rows of every length modulo 4, bottom-up and
+// top-down, in mode 13h and on a VESA 256-colour mode with banked rows.
+TEST(VuexFormats, DitheredPixelsFollowTheOrderedMatrix) {
+    using Modes = std::vector<sim::VesaMode>;
+    const Modes only_8 = {{0x101, 640, 480, 8}};
+    struct Case {
+        const char* what;
+        ImageSpec spec;
+        const Modes* modes;   // null: no VESA BIOS (mode 13h)
+    } cases[] = {
+        {"24 bits, 37 x 11", spec(24), nullptr},
+        {"24 bits, 38 x 9, top-down", with(spec(24), [](ImageSpec& s) { s.width = 38, s.height = 9, s.top_down = true; }), nullptr},
+        {"24 bits, 39 x 5", with(spec(24), [](ImageSpec& s) { s.width = 39, s.height = 5; }), nullptr},
+        {"24 bits, 400 x 3 (320 shown)", with(spec(24), [](ImageSpec& s) { s.width = 400, s.height = 3; }), nullptr},
+        {"24 bits, 640 x 120 (rows across a bank)", with(spec(24), [](ImageSpec& s) { s.width = 640, s.height = 120; }),
+         &only_8},
+        {"32 bits, 40 x 7", with(spec(32), [](ImageSpec& s) { s.width = 40, s.height = 7; }), nullptr},
+        {"32 bits bitfields with the usual masks, V5 header",
+         with(spec(32, 124, 3), [](ImageSpec& s) { s.masks[0] = 0xFF0000, s.masks[1] = 0xFF00, s.masks[2] = 0xFF; }), nullptr},
+        {"32 bits bitfields, red and blue swapped",
+         with(spec(32, 40, 3), [](ImageSpec& s) { s.masks[0] = 0xFF, s.masks[1] = 0xFF00, s.masks[2] = 0xFF0000; }), nullptr},
+        {"16 bits 5-5-5", spec(16), nullptr},
+        {"16 bits 4-4-4 bitfields, top-down",
+         with(spec(16, 40, 3),
+              [](ImageSpec& s) { s.masks[0] = 0x0F00, s.masks[1] = 0x00F0, s.masks[2] = 0x000F, s.top_down = true; }),
+         nullptr},
+    };
+    static const int bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vuex_test::Viewer v;
+        if (c.modes) v.vesa().modes = *c.modes;
+        else v.vesa().present = false;
+        v.add_file("F.BMP", vuex_test::make_image(c.spec));
+        v.keyboard().type({0x0D});
+        ASSERT_EQ(v.run("F.BMP").code, 0);
+        ASSERT_TRUE(v.drawn);
+        EXPECT_EQ(v.shown_mode(), c.modes ? 0x101 : 0x13);
+        int shown_w = std::min(c.spec.width, c.modes ? 640 : 320), wrong = 0;
+        for (int y = 0; y < c.spec.height && wrong < 5; ++y)
+            for (int x = 0; x < shown_w && wrong < 5; ++x) {
+                Colour colour = vuex_test::expected_colour(c.spec, x, y);
+                int k = bayer[y & 3][x & 3], want = 0;
+                for (int ch = 0; ch < 3; ++ch) want = want * 6 + (colour[ch] * 5 * 32 + (2 * k + 1) * 255) / (255 * 32);
+                int got = c.modes ? v.shown_frame[size_t(y) * v.frame().pitch + size_t(x)] : v.shown_vga->shown_pixel(uint16_t(x), uint16_t(y));
+                if (got != want) {
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << got << ", want " << want;
+                    ++wrong;
+                }
+            }
+    }
+}
+
 // Rows that cross a bank boundary are split there; the banks are set with
 // 4F05h, whether or not the mode record names a window function (the LGPL
 // VGA BIOS's returns elsewhere); small windows and granularities as the
