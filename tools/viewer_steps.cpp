@@ -45,10 +45,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: viewer_steps BITS WIDTH HEIGHT [vesa|indexed|none]\n");
         return 2;
     }
-    vuex_test::ImageSpec spec;
-    spec.bits = std::atoi(argv[1]);
-    spec.width = std::atoi(argv[2]);
-    spec.height = std::atoi(argv[3]);
+    vuex_test::ImageSpec image;
+    image.bits = std::atoi(argv[1]);
+    image.width = std::atoi(argv[2]);
+    image.height = std::atoi(argv[3]);
     const char* screens = argc > 4 ? argv[4] : "vesa";
     vuex_test::ViewerPc pc;
     if (!std::strcmp(screens, "none")) {
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
         pc.vesa().modes = indexed;
     }
     Timer& timer = pc.machine().add_first<Timer>();
-    pc.add_file("F.BMP", vuex_test::make_image(spec));
+    pc.add_file("F.BMP", vuex_test::make_image(image));
     pc.keyboard().type({0x0D});
     uint64_t start = pc.machine().cpu().steps();
     sim::RunResult r = pc.run("F.BMP");
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "VUEX ended with %d before drawing: %s\n", r.code, r.output.c_str());
         return 1;
     }
-    std::printf("%d-bit %dx%d, %s: mode %04X, drawing %llu steps, whole run %llu\n", spec.bits, spec.width, spec.height,
+    std::printf("%d-bit %dx%d, %s: mode %04X, drawing %llu steps, whole run %llu\n", image.bits, image.width, image.height,
                 screens, timer.mode,
                 static_cast<unsigned long long>(timer.key_poll - timer.mode_set),
                 static_cast<unsigned long long>(end - start));

@@ -210,23 +210,23 @@ TEST(VuexFormats, DitheredPixelsFollowTheOrderedMatrix) {
     const Modes only_8 = {{0x101, 640, 480, 8}};
     struct Case {
         const char* what;
-        ImageSpec spec;
+        ImageSpec image;
         const Modes* modes;   // null: no VESA BIOS (mode 13h)
     } cases[] = {
-        {"24 bits, 37 x 11", spec(24), nullptr},
-        {"24 bits, 38 x 9, top-down", with(spec(24), [](ImageSpec& s) { s.width = 38, s.height = 9, s.top_down = true; }), nullptr},
-        {"24 bits, 39 x 5", with(spec(24), [](ImageSpec& s) { s.width = 39, s.height = 5; }), nullptr},
-        {"24 bits, 400 x 3 (320 shown)", with(spec(24), [](ImageSpec& s) { s.width = 400, s.height = 3; }), nullptr},
-        {"24 bits, 640 x 120 (rows across a bank)", with(spec(24), [](ImageSpec& s) { s.width = 640, s.height = 120; }),
+        {"24 bits, 37 x 11", image(24), nullptr},
+        {"24 bits, 38 x 9, top-down", with(image(24), [](ImageSpec& s) { s.width = 38, s.height = 9, s.top_down = true; }), nullptr},
+        {"24 bits, 39 x 5", with(image(24), [](ImageSpec& s) { s.width = 39, s.height = 5; }), nullptr},
+        {"24 bits, 400 x 3 (320 shown)", with(image(24), [](ImageSpec& s) { s.width = 400, s.height = 3; }), nullptr},
+        {"24 bits, 640 x 120 (rows across a bank)", with(image(24), [](ImageSpec& s) { s.width = 640, s.height = 120; }),
          &only_8},
-        {"32 bits, 40 x 7", with(spec(32), [](ImageSpec& s) { s.width = 40, s.height = 7; }), nullptr},
+        {"32 bits, 40 x 7", with(image(32), [](ImageSpec& s) { s.width = 40, s.height = 7; }), nullptr},
         {"32 bits bitfields with the usual masks, V5 header",
-         with(spec(32, 124, 3), [](ImageSpec& s) { s.masks[0] = 0xFF0000, s.masks[1] = 0xFF00, s.masks[2] = 0xFF; }), nullptr},
+         with(image(32, 124, 3), [](ImageSpec& s) { s.masks[0] = 0xFF0000, s.masks[1] = 0xFF00, s.masks[2] = 0xFF; }), nullptr},
         {"32 bits bitfields, red and blue swapped",
-         with(spec(32, 40, 3), [](ImageSpec& s) { s.masks[0] = 0xFF, s.masks[1] = 0xFF00, s.masks[2] = 0xFF0000; }), nullptr},
-        {"16 bits 5-5-5", spec(16), nullptr},
+         with(image(32, 40, 3), [](ImageSpec& s) { s.masks[0] = 0xFF, s.masks[1] = 0xFF00, s.masks[2] = 0xFF0000; }), nullptr},
+        {"16 bits 5-5-5", image(16), nullptr},
         {"16 bits 4-4-4 bitfields, top-down",
-         with(spec(16, 40, 3),
+         with(image(16, 40, 3),
               [](ImageSpec& s) { s.masks[0] = 0x0F00, s.masks[1] = 0x00F0, s.masks[2] = 0x000F, s.top_down = true; }),
          nullptr},
     };
@@ -236,15 +236,15 @@ TEST(VuexFormats, DitheredPixelsFollowTheOrderedMatrix) {
         vuex_test::Viewer v;
         if (c.modes) v.vesa().modes = *c.modes;
         else v.vesa().present = false;
-        v.add_file("F.BMP", vuex_test::make_image(c.spec));
+        v.add_file("F.BMP", vuex_test::make_image(c.image));
         v.keyboard().type({0x0D});
         ASSERT_EQ(v.run("F.BMP").code, 0);
         ASSERT_TRUE(v.drawn);
         EXPECT_EQ(v.shown_mode(), c.modes ? 0x101 : 0x13);
-        int shown_w = std::min(c.spec.width, c.modes ? 640 : 320), wrong = 0;
-        for (int y = 0; y < c.spec.height && wrong < 5; ++y)
+        int shown_w = std::min(c.image.width, c.modes ? 640 : 320), wrong = 0;
+        for (int y = 0; y < c.image.height && wrong < 5; ++y)
             for (int x = 0; x < shown_w && wrong < 5; ++x) {
-                Colour colour = vuex_test::expected_colour(c.spec, x, y);
+                Colour colour = vuex_test::expected_colour(c.image, x, y);
                 int k = bayer[y & 3][x & 3], want = 0;
                 for (int ch = 0; ch < 3; ++ch) want = want * 6 + (colour[ch] * 5 * 32 + (2 * k + 1) * 255) / (255 * 32);
                 int got = c.modes ? v.shown_frame[size_t(y) * v.frame().pitch + size_t(x)] : v.shown_vga->shown_pixel(uint16_t(x), uint16_t(y));
