@@ -34,11 +34,11 @@ void expect_shown(const vuex_test::Viewer& v, const ImageSpec& s, int shown_w, i
 
 struct FormatCase {
     const char* what;
-    ImageSpec spec;
+    ImageSpec image;
     uint16_t mode;
 };
 
-ImageSpec spec(int bits, uint32_t header = 40, uint32_t compression = 0) {
+ImageSpec image(int bits, uint32_t header = 40, uint32_t compression = 0) {
     ImageSpec s;
     s.bits = bits;
     s.header = header;
@@ -52,36 +52,36 @@ ImageSpec with(ImageSpec s, void (*change)(ImageSpec&)) {
 
 TEST(VuexFormats, EachFormatIsShownWithItsColours) {
     const FormatCase cases[] = {
-        {"1 bit", spec(1), 0x12},
-        {"2 bits", spec(2), 0x12},
-        {"4 bits, 3 table entries (other indices black)", with(spec(4), [](ImageSpec& s) { s.table = 3; }), 0x12},
-        {"4 bits, OS/2 1.x header", spec(4, 12), 0x12},
-        {"8 bits, full table", spec(8), 0x13},
-        {"8 bits, biClrUsed 20", with(spec(8), [](ImageSpec& s) { s.clr_used = 20; }), 0x13},
-        {"8 bits, 52-byte header, top-down", with(spec(8, 52), [](ImageSpec& s) { s.top_down = true; }), 0x13},
-        {"8 bits, V5 header", spec(8, 124), 0x13},
-        {"8 bits, OS/2 1.x header", spec(8, 12), 0x13},
-        {"8 bits, 400 x 300 (VESA 640 x 400)", with(spec(8), [](ImageSpec& s) { s.width = 400, s.height = 300; }), 0x100},
-        {"16 bits 5-5-5", spec(16), 0x10F},
+        {"1 bit", image(1), 0x12},
+        {"2 bits", image(2), 0x12},
+        {"4 bits, 3 table entries (other indices black)", with(image(4), [](ImageSpec& s) { s.table = 3; }), 0x12},
+        {"4 bits, OS/2 1.x header", image(4, 12), 0x12},
+        {"8 bits, full table", image(8), 0x13},
+        {"8 bits, biClrUsed 20", with(image(8), [](ImageSpec& s) { s.clr_used = 20; }), 0x13},
+        {"8 bits, 52-byte header, top-down", with(image(8, 52), [](ImageSpec& s) { s.top_down = true; }), 0x13},
+        {"8 bits, V5 header", image(8, 124), 0x13},
+        {"8 bits, OS/2 1.x header", image(8, 12), 0x13},
+        {"8 bits, 400 x 300 (VESA 640 x 400)", with(image(8), [](ImageSpec& s) { s.width = 400, s.height = 300; }), 0x100},
+        {"16 bits 5-5-5", image(16), 0x10F},
         {"16 bits 5-6-5 bitfields, 56-byte header",
-         with(spec(16, 56, 3), [](ImageSpec& s) { s.masks[0] = 0xF800, s.masks[1] = 0x07E0, s.masks[2] = 0x001F; }), 0x10F},
+         with(image(16, 56, 3), [](ImageSpec& s) { s.masks[0] = 0xF800, s.masks[1] = 0x07E0, s.masks[2] = 0x001F; }), 0x10F},
         {"16 bits 4-4-4 bitfields after a 40-byte header",
-         with(spec(16, 40, 3), [](ImageSpec& s) { s.masks[0] = 0x0F00, s.masks[1] = 0x00F0, s.masks[2] = 0x000F; }), 0x10F},
-        {"24 bits", spec(24), 0x10F},
-        {"24 bits, OS/2 1.x header, top rows only on screen", with(spec(24, 12), [](ImageSpec& s) { s.height = 230; }), 0x112},
-        {"24 bits, 700 x 20 (800 x 600)", with(spec(24), [](ImageSpec& s) { s.width = 700, s.height = 20; }), 0x115},
-        {"32 bits", spec(32), 0x10F},
+         with(image(16, 40, 3), [](ImageSpec& s) { s.masks[0] = 0x0F00, s.masks[1] = 0x00F0, s.masks[2] = 0x000F; }), 0x10F},
+        {"24 bits", image(24), 0x10F},
+        {"24 bits, OS/2 1.x header, top rows only on screen", with(image(24, 12), [](ImageSpec& s) { s.height = 230; }), 0x112},
+        {"24 bits, 700 x 20 (800 x 600)", with(image(24), [](ImageSpec& s) { s.width = 700, s.height = 20; }), 0x115},
+        {"32 bits", image(32), 0x10F},
         {"32 bits bitfields, red and blue swapped, V4 header",
-         with(spec(32, 108, 3), [](ImageSpec& s) { s.masks[0] = 0xFF, s.masks[1] = 0xFF00, s.masks[2] = 0xFF0000; }), 0x10F},
+         with(image(32, 108, 3), [](ImageSpec& s) { s.masks[0] = 0xFF, s.masks[1] = 0xFF00, s.masks[2] = 0xFF0000; }), 0x10F},
         {"32 bits bitfields 10-10-10, top-down",
-         with(spec(32, 124, 3),
+         with(image(32, 124, 3),
               [](ImageSpec& s) { s.masks[0] = 0x3FF00000, s.masks[1] = 0x000FFC00, s.masks[2] = 0x3FF, s.top_down = true; }),
          0x10F},
     };
     for (const FormatCase& c : cases) {
         SCOPED_TRACE(c.what);
         vuex_test::Viewer v;
-        v.add_file("F.BMP", vuex_test::make_image(c.spec));
+        v.add_file("F.BMP", vuex_test::make_image(c.image));
         v.keyboard().type({0x0D});
         sim::RunResult r = v.run("F.BMP");
         ASSERT_EQ(r.code, 0) << r.output;
@@ -89,7 +89,7 @@ TEST(VuexFormats, EachFormatIsShownWithItsColours) {
         EXPECT_EQ(v.shown_mode(), c.mode);
         EXPECT_EQ(v.bios().modes_set.back(), 0x03);
         EXPECT_EQ(v.frame().writes_outside, 0u);
-        expect_shown(v, c.spec, std::min(c.spec.width, 640), std::min(c.spec.height, 200));
+        expect_shown(v, c.image, std::min(c.image.width, 640), std::min(c.image.height, 200));
     }
 }
 
@@ -98,28 +98,28 @@ TEST(VuexFormats, EachFormatIsShownWithItsColours) {
 TEST(VuexFormats, DirectColourIsConvertedToTheModesMasks) {
     struct Case {
         const char* what;
-        ImageSpec spec;
+        ImageSpec image;
         std::vector<sim::VesaMode> modes;
         uint16_t mode;
     } cases[] = {
-        {"24 bits on 5-6-5", spec(24), {sim::direct_mode(0x111, 640, 480, 16)}, 0x111},
-        {"24 bits on 5-5-5", spec(24), {sim::direct_mode(0x110, 640, 480, 15)}, 0x110},
-        {"5-5-5 on 5-6-5", spec(16), {sim::direct_mode(0x111, 640, 480, 16)}, 0x111},
-        {"5-5-5 on 5-5-5 (copied as stored)", spec(16), {sim::direct_mode(0x110, 640, 480, 15)}, 0x110},
-        {"32 bits on 32 bits (copied as stored)", spec(32), {sim::direct_mode(0x112, 640, 480, 32)}, 0x112},
+        {"24 bits on 5-6-5", image(24), {sim::direct_mode(0x111, 640, 480, 16)}, 0x111},
+        {"24 bits on 5-5-5", image(24), {sim::direct_mode(0x110, 640, 480, 15)}, 0x110},
+        {"5-5-5 on 5-6-5", image(16), {sim::direct_mode(0x111, 640, 480, 16)}, 0x111},
+        {"5-5-5 on 5-5-5 (copied as stored)", image(16), {sim::direct_mode(0x110, 640, 480, 15)}, 0x110},
+        {"32 bits on 32 bits (copied as stored)", image(32), {sim::direct_mode(0x112, 640, 480, 32)}, 0x112},
         {"32 bits 10-10-10 on 5-6-5",
-         with(spec(32, 40, 3), [](ImageSpec& s) { s.masks[0] = 0x3FF00000, s.masks[1] = 0x000FFC00, s.masks[2] = 0x3FF; }),
+         with(image(32, 40, 3), [](ImageSpec& s) { s.masks[0] = 0x3FF00000, s.masks[1] = 0x000FFC00, s.masks[2] = 0x3FF; }),
          {sim::direct_mode(0x111, 640, 480, 16)}, 0x111},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         vuex_test::Viewer v;
         v.vesa().modes = c.modes;
-        v.add_file("F.BMP", vuex_test::make_image(c.spec));
+        v.add_file("F.BMP", vuex_test::make_image(c.image));
         v.keyboard().type({0x0D});
         ASSERT_EQ(v.run("F.BMP").code, 0);
         EXPECT_EQ(v.shown_mode(), c.mode);
-        expect_shown(v, c.spec, c.spec.width, c.spec.height);
+        expect_shown(v, c.image, c.image.width, c.image.height);
     }
 }
 
@@ -151,7 +151,7 @@ TEST(VuexFormats, ModeChoice) {
         vuex_test::Viewer v;
         if (c.modes) v.vesa().modes = *c.modes;
         else v.vesa().present = false;
-        ImageSpec s = spec(c.bits);
+        ImageSpec s = image(c.bits);
         s.width = c.width, s.height = c.height;
         v.add_file("F.BMP", vuex_test::make_headers(s, 0));   // the header alone: nothing to draw
         v.keyboard().type({0x0D});
@@ -167,7 +167,7 @@ TEST(VuexFormats, ModeChoice) {
 TEST(VuexFormats, WithoutDirectColourModesTheColourCubeIsDithered) {
     vuex_test::Viewer v;
     v.vesa().present = false;
-    ImageSpec s = spec(24);
+    ImageSpec s = image(24);
     v.add_file("F.BMP", vuex_test::make_image(s));
     v.keyboard().type({0x0D});
     ASSERT_EQ(v.run("F.BMP").code, 0);
@@ -214,10 +214,10 @@ TEST(VuexFormats, BankedRowsCrossingBanks) {
         v.vesa().granularity_kib = c.granularity;
         v.vesa().window_kib = c.window;
         v.vesa().window_function = c.function;
-        ImageSpec s = spec(8);
+        ImageSpec s = image(8);
         s.width = 777, s.height = 130;   // rows of 800 bytes: row 81 crosses 64 KiB
         v.add_file("F.BMP", vuex_test::make_image(s));
-        ImageSpec d = spec(24);
+        ImageSpec d = image(24);
         d.width = 500, d.height = 60;    // 640 x 480 x 32: rows of 2560 bytes
         v.add_file("D.BMP", vuex_test::make_image(d));
         v.keyboard().type({0x0D});
@@ -256,7 +256,7 @@ TEST(VuexFormats, TrueColourRowsOnA32BitScreenAreExact) {
         v.vesa().granularity_kib = c.granularity;
         v.vesa().window_kib = c.window;
         v.vesa().pitch_padding = c.padding;
-        ImageSpec s = spec(24);
+        ImageSpec s = image(24);
         s.width = c.width, s.height = c.height, s.top_down = c.top_down;
         v.add_file("F.BMP", vuex_test::make_image(s));
         v.keyboard().type({0x0D});
@@ -284,7 +284,7 @@ TEST(VuexFormats, TrueColourRowsOnA32BitScreenAreExact) {
 TEST(VuexFormats, ShortFilesAreDrawnAsFarAsTheyGo) {
     for (int bits : {4, 8, 24}) {
         SCOPED_TRACE(bits);
-        ImageSpec s = spec(bits);
+        ImageSpec s = image(bits);
         s.width = 40, s.height = 10;
         std::vector<uint8_t> file = vuex_test::make_image(s);
         size_t length = (size_t(s.width) * bits + 31) / 32 * 4;
@@ -307,7 +307,7 @@ TEST(VuexFormats, ShortFilesAreDrawnAsFarAsTheyGo) {
 
 TEST(VuexFormats, NoMemoryForTheBuffers) {
     vuex_test::Viewer v;
-    v.add_file("F.BMP", vuex_test::make_image(spec(8)));
+    v.add_file("F.BMP", vuex_test::make_image(image(8)));
     v.program_paragraphs = 0x8F00;   // leaves DOS less than the block
     sim::RunResult r = v.run("F.BMP");
     EXPECT_EQ(r.code, 1);

@@ -108,7 +108,7 @@ inline std::vector<uint8_t> make_headers(const ImageSpec& s, size_t pixels) {
     return f;
 }
 
-// A complete uncompressed file of the spec.
+// A complete uncompressed file of the image described.
 inline std::vector<uint8_t> make_image(const ImageSpec& s) {
     size_t length = (size_t(s.width) * s.bits + 31) / 32 * 4;
     std::vector<uint8_t> f = make_headers(s, length * s.height);
