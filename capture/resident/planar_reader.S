@@ -4,15 +4,17 @@
 #  1. GC Mode 0; in the line buffer, from its first paragraph boundary:
 #     the pixel-bit table (or four, shifted for their planes, where they
 #     leave room for 8 rows), then the packed rows of one write (as many
-#     as fit), then the staging of three plane rows (or of a part of each,
-#     when the buffer holds no more)
+#     as fit with the staging's reach past the last)
 #  2. rows bottom-up: offset from start_address, or from 0 below the
 #     split; a part of a row ends at the end of video memory's 64 KiB.
-#     Planes 3, 2 and 1 selected once a part and copied to the staging
-#     with string moves; plane 0 selected and read in place while each
-#     byte column is packed with four table look-ups; the rows written
-#     when the write's rows are all there, with the saved Mode and Read
-#     Map Select back first
+#     Planes 3, 2 and 1 selected once a part and copied with string moves
+#     to a staging that begins three bytes a column past where the part's
+#     packed bytes begin, in the room of the rows still to come (the
+#     packing, four bytes a column, never overtakes a byte still to be
+#     read); plane 0 selected and read in place while each byte column is
+#     packed with four table look-ups; the rows written when the write's
+#     rows are all there, with the saved Mode and Read Map Select back
+#     first
 #  3. carry set at the first write that fails or is short; nothing is
 #     written after it.  write_screen_image puts the registers back.
 #include "shared_constants.h"
@@ -23,17 +25,19 @@
     LINE_BUFFER      = BLOCK_LINE_BUFFER
     LINE_BUFFER_SIZE = BLOCK_LINE_BUFFER_SIZE
     TABLE_SIZE       = PIXEL_TABLE_SIZE
-    # The table after a quarter of the buffer, from the next paragraph on,
-    # must fit the smallest line buffer a capture gets.
-    .if (LINE_BUFFER_BYTES / 4 + 15 + TABLE_SIZE) > LINE_BUFFER_BYTES
+    # The table from the first paragraph boundary, a packed row of a
+    # quarter of the buffer (the widest it accepts) and the staging's reach
+    # of a part of one column past it must fit the smallest line buffer a
+    # capture gets.
+    .if (LINE_BUFFER_BYTES / 4 + 15 + TABLE_SIZE + 2) > LINE_BUFFER_BYTES
     .error "the pixel-bit table does not fit an installed copy's line buffer"
     .endif
-    .if (SCRATCH_BUFFER_SIZE / 4 + 15 + TABLE_SIZE) > SCRATCH_BUFFER_SIZE
+    .if (SCRATCH_BUFFER_SIZE / 4 + 15 + TABLE_SIZE + 2) > SCRATCH_BUFFER_SIZE
     .error "the pixel-bit table does not fit the scratch buffer"
     .endif
     # this reader's part of the frame
     TABLE_SEG  = -16
-    STAGE      = -20         # the staging of three plane rows
+    STAGE      = -20         # the staging of the part's three planes
     CHUNK      = -22         # columns staged at a time
     VIDEO      = -30         # the video offset of the part being packed
     LEFT       = -32         # the row's columns not yet packed
@@ -50,8 +54,9 @@ planar_rows:
     outw %ax, %dx
 
     # The buffer's layout: the pixel-bit table at its first paragraph
-    # boundary, then the rows of one write, then the staging of three plane
-    # rows (or of a part of each, when the buffer holds no more).
+    # boundary, then the rows of one write; the last row's staging reaches
+    # two bytes a column past it (the staging of a part of a row three
+    # bytes a column for each of its columns past its packed bytes' start).
     movw %cs:LINE_BUFFER, %cx    # B
     movw %cx, %bx
     addw $15, %bx
@@ -61,14 +66,14 @@ planar_rows:
     addw %cs:LINE_BUFFER+2, %ax
     movw %ax, TABLE_SEG(%bp)
     # Four tables, each entry shifted for its plane (3, 2, 1, 0), when
-    # they leave room for 8 rows and the staging; else one.
+    # they leave room for 8 rows; else one.
     movw %cs:LINE_BUFFER_SIZE, %ax
     addw %cx, %ax
     subw %bx, %ax                # the room from T
     movw CHARS(%bp), %dx
     shlw $5, %dx
     movb $1, TABLES(%bp)
-    subw %dx, %ax                # 8 rows and more than 3 plane rows
+    subw %dx, %ax
     jb 1f
     cmpw $4 * TABLE_SIZE, %ax
     jb 1f
@@ -76,63 +81,61 @@ planar_rows:
     addw $3 * TABLE_SIZE, %bx
 1:  addw $TABLE_SIZE, %bx
     movw %bx, OUT(%bp)           # after the tables
+    movw %bx, OUT_AT(%bp)
     addw %cs:LINE_BUFFER_SIZE, %cx
     subw %bx, %cx                # the room after the tables
     movw CHARS(%bp), %bx
     movw %bx, %si
     shlw $2, %si                 # a packed row
-    movw %bx, %di
-    addw %di, %di
-    addw %bx, %di                # three plane rows
     movw %cx, %ax
-    subw %di, %ax
+    subw %bx, %ax
+    subw %bx, %ax                # less the last row's staging reach
     jb 1f
     cmpw %si, %ax
     jb 1f
     xorw %dx, %dx
-    divw %si                     # rows a write beside whole plane rows
+    divw %si                     # rows a write, each staged whole
     movw %bx, CHUNK(%bp)
     jmp 2f
-1:  movw %cx, %ax                # one row a write, the plane rows in parts
+1:  movw %cx, %ax                # one row a write, staged in parts
     subw %si, %ax
-    xorw %dx, %dx
-    movw $3, %cx
-    divw %cx
+    shrw $1, %ax
     movw %ax, CHUNK(%bp)
     movw $1, %ax
 2:  movw %ax, PER_WRITE(%bp)
-    mulw %si
-    addw OUT(%bp), %ax
-    movw %ax, STAGE(%bp)
-    movw OUT(%bp), %ax
-    movw %ax, OUT_AT(%bp)
-    movw PER_WRITE(%bp), %ax
     movw %ax, HELD(%bp)
 
+    # T0: entry b holds the pixels of plane byte b, each in the low bit of
+    # its nibble (the left pixel of a pair in the high nibble, the pairs in
+    # screen order).  T0[0] is 0; entries 2^k to 2^(k+1) - 1 are the first
+    # 2^k with the pixel of bit k added, which lies at bit 4 x (k XOR 6).
     movw TABLE_SEG(%bp), %es
+    xorl %eax, %eax
     xorw %di, %di
-    xorw %bx, %bx
-3:  movb %bl, %cl                # entry for plane byte BL
-    movb $8, %ch
-4:  shll $4, %eax                # pixel k to bit 4 x (7 - k) ...
-    shlb $1, %cl
-    adcb $0, %al
-    decb %ch
-    jnz 4b
-    xchgb %al, %ah               # ... and the bytes reversed, so that
-    roll $16, %eax               # pixel pairs lie in screen order
-    xchgb %al, %ah
     stosl
-    incb %bl
-    jnz 3b
+    xorw %bx, %bx                # 4 k
+3:  movb %bl, %cl
+    xorb $24, %cl
+    xorl %edx, %edx
+    incw %dx
+    shll %cl, %edx
+    xorw %si, %si
+    movw %di, %cx
+    shrw $2, %cx
+4:  lodsl %es:(%si), %eax
+    orl %edx, %eax
+    stosl
+    loop 4b
+    addb $4, %bl
+    cmpb $32, %bl
+    jb 3b
     cmpb $4, TABLES(%bp)
     jne 8f
     xorw %si, %si                # the plane 0 table: the three shifted ones after it
     movw $3 * 256, %cx
-1:  movl %es:(%si), %eax
+1:  lodsl %es:(%si), %eax
     addl %eax, %eax
     stosl
-    addw $4, %si
     loop 1b
 
 8:  pushw %ds                    # the buffer's segment for the rows
@@ -152,9 +155,11 @@ planar_rows:
     movw CHARS(%bp), %ax
     movw %ax, LEFT(%bp)
 
-    # A part of the row: its columns of planes 3, 2 and 1 copied to the
-    # staging with string moves, each plane selected once; then plane 0
-    # selected and read in place while the columns are packed.
+    # A part of the row: its columns of planes 3, 2 and 1 copied with
+    # string moves, each plane selected once, to the staging three bytes
+    # a column past where the part's packed bytes go (packed column k ends
+    # below staged column k + 1); then plane 0 selected and read in place
+    # while the columns are packed.
 10: movw LEFT(%bp), %cx
     cmpw CHUNK(%bp), %cx
     jbe 1f
@@ -167,7 +172,9 @@ planar_rows:
     jbe 1f
     movw %bx, %cx                # a part ends there: the next starts at 0
 1:  movw %cx, COUNT(%bp)
-    movw STAGE(%bp), %di
+    imulw $3, %cx, %di
+    addw OUT_AT(%bp), %di
+    movw %di, STAGE(%bp)
     movw $0x3CE, %dx
     movw $0x0304, %ax
 11: outw %ax, %dx
