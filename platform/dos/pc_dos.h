@@ -77,16 +77,18 @@ PC_INLINE void far_copy_dwords(FarPtr dst, FarPtr src, uint16_t n) {
 
 // Rows of `bytes` bytes, each copied as far_copy_dwords copies, with the
 // segment registers loaded once for all of them: the count of rows left
-// rides in the high half of the byte count's register.
+// rides in the high half of the byte count's register.  Both segments
+// are read into ECX before the first push, since the compiler may place
+// them relative to the stack pointer.
 PC_INLINE void far_copy_rows(FarPtr dst, int16_t dst_step, FarPtr src, uint16_t src_step, uint16_t bytes, uint16_t rows) {
     if (rows == 0) return;
     uint16_t si = src.off, di = dst.off, cx;
     uint16_t src_skip = static_cast<uint16_t>(src_step - bytes), dst_skip = static_cast<uint16_t>(dst_step - bytes);
     uint32_t count = static_cast<uint32_t>(rows) << 16 | bytes;
     asm volatile(
+        "movw %[src_seg], %%cx\n\tshll $16, %%ecx\n\tmovw %[dst_seg], %%cx\n\t"
         "pushw %%ds\n\tpushw %%es\n\t"
-        "pushw %[src_seg]\n\tpushw %[dst_seg]\n\t"
-        "popw %%es\n\tpopw %%ds\n"
+        "movw %%cx, %%es\n\tshrl $16, %%ecx\n\tmovw %%cx, %%ds\n"
         "1:\n\t"
         "movw %w[count], %%cx\n\tshrw $2, %%cx\n\trep movsl\n\t"
         "movw %w[count], %%cx\n\tandw $3, %%cx\n\trep movsb\n\t"

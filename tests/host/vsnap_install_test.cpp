@@ -43,7 +43,6 @@ struct Machine {
         memory = &sim::machine().add_first<sim::DosMemory>(
             upper_paragraphs ? uint16_t(0xD000) : uint16_t(0), static_cast<uint16_t>(0xD000 + upper_paragraphs));
         if (with_ems) ems = &sim::machine().add<sim::Ems>();
-        sim::Machine& m = sim::machine();
     }
     // `prepare` runs once memory is laid out, before the program starts.
     sim::RunResult run(const std::string& tail, const std::function<void()>& prepare = [] {}) {
