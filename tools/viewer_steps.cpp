@@ -13,13 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-const char* vuex_exe_path() {
-    const char* p = getenv("VUEX_EXE");
-    return p && *p ? p : VUEX_EXE_DEFAULT;
-}
-}  // namespace
-#define VUEX_EXE vuex_exe_path()
 #include "tests/host/vuex_image.h"
 #include "tests/host/vuex_pc.h"
 

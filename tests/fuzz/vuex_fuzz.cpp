@@ -41,13 +41,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-const char* vuex_exe_path() {
-    const char* p = getenv("VUEX_EXE");
-    return p && *p ? p : VUEX_EXE_DEFAULT;
-}
-}  // namespace
-#define VUEX_EXE vuex_exe_path()
 #include "tests/host/vuex_pc.h"
 
 namespace {

@@ -25,7 +25,19 @@
 
 namespace vuex_test {
 
-inline const std::vector<uint8_t>& vuex_exe() { return sim::exe_file(VUEX_EXE); }
+// The program the tests run (VUEX_EXE: the build's).  The tools built with
+// VUEX_EXE_DEFAULT instead measure or fuzz another build when the
+// environment's VUEX_EXE names one.
+inline const char* vuex_exe_path() {
+#ifdef VUEX_EXE_DEFAULT
+    const char* p = getenv("VUEX_EXE");
+    return p && *p ? p : VUEX_EXE_DEFAULT;
+#else
+    return VUEX_EXE;
+#endif
+}
+
+inline const std::vector<uint8_t>& vuex_exe() { return sim::exe_file(vuex_exe_path()); }
 
 class ViewerPc {
 public:
