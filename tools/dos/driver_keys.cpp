@@ -13,6 +13,7 @@
 #include "platform/pc.h"
 #include "platform/video_bios.h"
 #include "tools/dos/driver.h"
+#include "tools/dos/driver_bench.h"
 #include "tools/dos/driver_keys.h"
 
 extern "C" char later_int1c[];
@@ -40,8 +41,6 @@ bool stuff_key(uint16_t code) {
     asm volatile("int $0x16" : "+a"(ax) : "c"(code) : "memory", "cc");
     return pc::lo(ax) == 0;
 }
-
-uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
 PC_PROGRAM_BUFFER(uint8_t, baseline_row, 1024)
 PC_PROGRAM_BUFFER(uint8_t, baseline_header, 118)
@@ -148,13 +147,7 @@ int copy_rows(int argc, char** argv) {
             pc::far_copy(screen, pc::far_of(row), nb);
         }
     }
-    pc::Regs r{};
-    do {
-        r = pc::Regs{};
-        r.ax = 0x0600;
-        r.dx = 0x00FF;
-        pc::int21(r);
-    } while (r.flags & pc::flag_zero);
+    poll_key();
     pc::stream_close(f);
     pc::set_video_mode(saved);
     return 0;
