@@ -112,13 +112,13 @@ public:
 
     sim::RunResult run(const std::string& tail, uint32_t eflags = 0x0202) {
         load(tail, eflags);
-        return sim::run_exe(step_limit);
+        return sim::run_exe(run_step_limit);
     }
 
     // Steps after which a run counts as hung and the test process stops:
     // the tests' runs take under a million, a dithered 640x480 picture
     // about nine.
-    uint64_t step_limit = 20000000;
+    uint64_t run_step_limit = 20000000;
 
 private:
     static void write_file(const std::string& path, const std::vector<uint8_t>& data) {
