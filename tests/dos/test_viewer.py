@@ -83,6 +83,21 @@ class Viewer(PCTestCase):
         self.assertEqual(result.codes[3], 1)
         self.assertEqual(result.outputs[3], b"\a* Not Sopported File Format !! \r\n")
 
+    def assert_shown_and_captured(self, result, i, screen, width, height, bits, f):
+        """The i-th image of a run of SNAP_WHEN_DRAWN, VUEX and `TESTDRV
+        getmode` triples after VSNAP's installation: text mode came back,
+        and VSNAPii.BMP is the screen-sized capture with the image at its
+        top left, 0 elsewhere, and the image's colours."""
+        self.assertEqual(result.outputs[3 * i + 3], b"mode 03\r\n")
+        with open(result.path("VSNAP%02d.BMP" % i), "rb") as capture:
+            cw, ch, rows, table = read_capture(capture.read())
+        self.assertEqual((cw, ch), screen)
+        for y in range(ch):
+            want = [f(x, y) if x < width and y < height else 0 for x in range(cw)]
+            self.assertEqual(rows[y], want, "row %d" % y)
+        n = 1 << bits
+        self.assertEqual(table[:n], colour_table()[:n])
+
     def test_capture_of_the_shown_image(self):
         box = self.pc()
         box.add_program("VSNAP.EXE")
@@ -98,15 +113,7 @@ class Viewer(PCTestCase):
         for i, (name, width, height, bits, f, screen) in enumerate(IMAGES):
             with self.subTest(name):
                 self.assertEqual(result.codes[3 * i + 2], 0)
-                self.assertEqual(result.outputs[3 * i + 3], b"mode 03\r\n")
-                with open(result.path("VSNAP%02d.BMP" % i), "rb") as capture:
-                    cw, ch, rows, table = read_capture(capture.read())
-                self.assertEqual((cw, ch), screen)
-                for y in range(ch):
-                    want = [f(x, y) if x < width and y < height else 0 for x in range(cw)]
-                    self.assertEqual(rows[y], want, "row %d" % y)
-                n = 1 << bits
-                self.assertEqual(table[:n], colour_table()[:n])
+                self.assert_shown_and_captured(result, i, screen, width, height, bits, f)
 
     def test_a_256_colour_capture_is_shown_and_captured_again_equal(self):
         """VSNAP /P captures mode 13h (TESTDRV's 256-colour pattern and DAC
@@ -156,15 +163,7 @@ class Viewer(PCTestCase):
                 with self.subTest(name):
                     self.assertEqual(result.codes[3 * i + 2], 0)
                     self.assertEqual(result.outputs[3 * i + 2], b"")
-                    self.assertEqual(result.outputs[3 * i + 3], b"mode 03\r\n")
-                    with open(result.path("VSNAP%02d.BMP" % i), "rb") as capture:
-                        cw, ch, rows, table = read_capture(capture.read())
-                    self.assertEqual((cw, ch), (640, 480))
-                    for y in range(ch):
-                        want = [f(x, y) if x < width and y < height else 0 for x in range(cw)]
-                        self.assertEqual(rows[y], want, "row %d" % y)
-                    n = 1 << bits
-                    self.assertEqual(table[:n], colour_table()[:n])
+                    self.assert_shown_and_captured(result, i, (640, 480), width, height, bits, f)
 
     def test_bit_counts_0_and_3_are_rejected_and_short_files_shown(self):
         box = self.pc()
