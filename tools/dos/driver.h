@@ -52,5 +52,8 @@ int answer_prompts(int argc, char** argv);
 // shots, shot FILE W H: the screen read back at a viewer's key poll (driver_shot.cpp).
 int install_shots(int argc, char** argv);
 int arm_shot(int argc, char** argv);
+// step FILE DRIVE [LETTER]: a pending capture held back at every unsafe
+// moment of stepped DOS, disk and video calls (driver_step.cpp).
+int step_capture(int argc, char** argv);
 
 }  // namespace testdrv

@@ -70,6 +70,7 @@ const Command commands[] = {
     {"shot", "shot FILE W H    the next shot: W x H pixels into FILE, then Enter typed", arm_shot},
     {"pollmark", "pollmark         resident: mark the first console poll (21h/06h) to the host", mark_key_poll},
     {"answer", "answer CODE      resident: answer DOS's critical-error prompts with key CODE", answer_prompts},
+    {"step", "step FILE DRIVE [LETTER]  a capture request stepped through DOS and BIOS calls", step_capture},
 };
 
 }  // namespace
