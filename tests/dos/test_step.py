@@ -35,7 +35,7 @@ class SteppedCalls(PCTestCase):
         if self.on_freedos:
             # The stepped disk calls go to drive B:, a floppy (BIOS drive 1):
             # the BIOS's floppy code runs in real mode throughout.
-            pc = self.pc(drive_b="full")
+            pc = self.pc(drive_b="full", timeout=int(os.environ.get("STEP_TIMEOUT", "480")))
             step = "TESTDRV step B:\\STEP.DAT 1 B"
         else:
             pc = self.pc()

@@ -198,6 +198,7 @@ int step_capture(int argc, char** argv) {
         if (!requested || !reference) break;
         if (c.vector == 0x25 && !calls.letter) continue;
         r = pc::Regs{};
+        r.ds = r.es = pc::data_seg();
         c.prepare(r);
         step_active = 1;
         step_interrupt(&r, c.vector);
@@ -247,7 +248,7 @@ int step_capture(int argc, char** argv) {
         pc::console_line("no capture followed");
         return 5;
     }
-    pc::console_printf("captured after %lu ticks\n", waited);
+    pc::console_line("captured");
     return 0;
 }
 

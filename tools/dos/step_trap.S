@@ -95,7 +95,12 @@ step_trap:
     movw %es:(%si), %ax
     cmpb $0xCD, %al
     je emulate_int
-    cmpb $0x0F, %al                     # 0F 01 (LMSW, LGDT...) and 0F 22
+7:  call is_prefix                     # past its prefixes
+    jne 9f
+    incw %si
+    movw %es:(%si), %ax
+    jmp 7b
+9:  cmpb $0x0F, %al                     # 0F 01 (LMSW, LGDT...) and 0F 22
     jne trap_done                       # (MOV CRn): the BIOS leaves real mode,
     cmpb $0x01, %ah                     # where this handler cannot follow;
     je 3f                               # the rest of its call runs unstepped,
@@ -148,6 +153,21 @@ trap_done:
     popw %ds
     popw %bp
     iret
+
+# ZF set when AL is an instruction prefix (operand or address size,
+# segment, LOCK, REP).
+is_prefix:
+    movw $prefixes, %bx
+    movw $prefixes_end - prefixes, %cx
+1:  cmpb (%bx), %al
+    je 2f
+    incw %bx
+    loop 1b
+    testw %bx, %bx                      # (not zero: ZF clear)
+2:  ret
+prefixes:
+    .byte 0x66, 0x67, 0x26, 0x2E, 0x36, 0x3E, 0x64, 0x65, 0xF0, 0xF2, 0xF3
+prefixes_end:
 
 # AL = the kind of BIOS call entered, CX = the SP it returns to.
 enter_bios_call:
