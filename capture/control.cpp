@@ -88,7 +88,7 @@ uint16_t remove_installed_copy(uint16_t copy) {
     uint16_t buffer_segment = pc::peek16(copy, static_cast<uint16_t>(block::line_buffer + 2));
 
     // The vectors go back before the memory the handlers live in is freed,
-    // all three in one stretch, so that no interrupt sees half of one.
+    // all five in one stretch, so that no interrupt sees half of one.
     pc::interrupts_off();
     for (const HookedVector& v : hooked_vectors)
         ivt::write_vector(v.number, pc::FarPtr{pc::peek16(copy, v.saved_field), pc::peek16(copy, static_cast<uint16_t>(v.saved_field + 2))});

@@ -2,7 +2,7 @@
 // (expanded memory with the stub in a block of its own or in the program
 // block; the whole image in a block of its own; the image in the program
 // block with buffer and stack in a small block; everything in the program
-// block), points INT 05h, 08h and 28h at it and ends.
+// block), points INT 05h, 08h, 10h, 13h and 28h at it and ends.
 #include "capture/install.h"
 
 #include "capture/capture_command.h"
@@ -41,10 +41,12 @@ void clear_run_bits() {
     pc::image_write16(block::option_flags, static_cast<uint16_t>(flags & ~(opt::capture_busy | opt::capture_request)));
 }
 
-// The three vectors, with interrupts disabled: a handler never runs on a
+// The five vectors, with interrupts disabled: a handler never runs on a
 // half-written vector.  Interrupts stay disabled for the caller to enable.
 void hook_vectors(uint16_t target) {
     pc::interrupts_off();
+    ivt::write_vector(video_bios_vector, pc::FarPtr{layout::video_bios_offset(), target});
+    ivt::write_vector(disk_bios_vector, pc::FarPtr{layout::disk_bios_offset(), target});
     ivt::write_vector(print_screen_vector, pc::FarPtr{layout::print_screen_offset(), target});
     ivt::write_vector(dos_idle_vector, pc::FarPtr{layout::dos_idle_offset(), target});
     ivt::write_vector(timer_tick_vector, pc::FarPtr{layout::timer_tick_offset(), target});

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "capture/data_block.h"
+#include "capture/hooked_vectors.h"
 #include "capture/install_sizes.h"
 #include "platform/sim/dos_memory.h"
 #include "platform/sim/ems.h"
@@ -135,10 +136,11 @@ TEST_P(Placements, CopyMemoryAndDataBlock) {
 
     // Which segment the copy lives at, and what DOS keeps.
     uint16_t copy = pc.vector_seg(0x05);
-    EXPECT_EQ(pc.vector_seg(0x08), copy);
-    EXPECT_EQ(pc.vector_seg(0x28), copy);
+    for (uint8_t n : {0x08, 0x10, 0x13, 0x28}) EXPECT_EQ(pc.vector_seg(n), copy) << int(n);
     EXPECT_EQ(pc.vector_off(0x05), layout().print_screen);
     EXPECT_EQ(pc.vector_off(0x08), layout().timer_tick);
+    EXPECT_EQ(pc.vector_off(0x10), layout().video_bios);
+    EXPECT_EQ(pc.vector_off(0x13), layout().disk_bios);
     EXPECT_EQ(pc.vector_off(0x28), layout().dos_idle);
     const sim::Block* program = pc.block_holding(pc.psp);
     ASSERT_TRUE(program);
@@ -163,12 +165,11 @@ TEST_P(Placements, CopyMemoryAndDataBlock) {
     uint16_t flags = pc.field(copy, block::option_flags);
     EXPECT_EQ(flags & (opt::capture_busy | opt::capture_request), 0);
     EXPECT_EQ((flags & opt::keep_in_place) != 0, p.copy_in == 'P');
-    EXPECT_EQ(pc.field(copy, block::saved_int05), old05_off);
-    EXPECT_EQ(pc.field(copy, block::saved_int05 + 2), old05_seg);
-    EXPECT_EQ(pc.field(copy, block::saved_int08), old08_off);
-    EXPECT_EQ(pc.field(copy, block::saved_int08 + 2), old08_seg);
-    EXPECT_EQ(pc.field(copy, block::saved_int28), old28_off);
-    EXPECT_EQ(pc.field(copy, block::saved_int28 + 2), old28_seg);
+    for (const HookedVector& v : hooked_vectors) {
+        EXPECT_EQ(pc.field(copy, v.saved_field), sim::rom_entry(v.number)) << int(v.number);
+        EXPECT_EQ(pc.field(copy, static_cast<uint16_t>(v.saved_field + 2)), sim::rom_seg) << int(v.number);
+    }
+    EXPECT_EQ(pc.field(copy, block::bios_busy), 0);
     EXPECT_EQ(pc.field(copy, block::indos_flag_ptr), sim::indos_off);
     EXPECT_EQ(pc.field(copy, block::indos_flag_ptr + 2), sim::indos_seg);
 

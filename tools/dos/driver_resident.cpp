@@ -1,5 +1,5 @@
 // TESTDRV commands around an installed resident copy: raising INT 05h,
-// waiting ticks, DOS's InDOS and critical-error bytes, the three vectors,
+// waiting ticks, DOS's InDOS and critical-error bytes, the hooked vectors,
 // the memory block chain, a 386 program interrupted by a capture, the
 // depth of the copy's private stack, and a program hooked after the copy.
 #include "capture/data_block.h"
@@ -12,8 +12,8 @@
 #include "tools/dos/driver.h"
 
 extern "C" uint16_t probe_registers(uint16_t ticks);
-extern "C" char chain_int05[], chain_int08[], chain_int28[];
-extern "C" uint16_t chain_old05[2], chain_old08[2], chain_old28[2];
+extern "C" char chain_int05[], chain_int08[], chain_int10[], chain_int13[], chain_int28[];
+extern "C" uint16_t chain_old05[2], chain_old08[2], chain_old10[2], chain_old13[2], chain_old28[2];
 
 namespace testdrv {
 
@@ -43,7 +43,7 @@ void wait_ticks(unsigned long ticks) {
     }
 }
 
-constexpr uint8_t hooked_vectors[] = {0x05, 0x08, 0x28};   // as VSNAP hooks them
+constexpr uint8_t hooked_vectors[] = {0x05, 0x08, 0x10, 0x13, 0x28};   // as VSNAP hooks them
 constexpr uint8_t ems_vector = 0x67;
 
 // The installed copy is where INT 05h points.
@@ -160,12 +160,14 @@ int private_stack_depth(int, char** argv) {
     return 0;
 }
 
-// Hooks INT 05h, 08h and 28h after whatever holds them now and stays resident.
+// Hooks INT 05h, 08h, 10h, 13h and 28h after whatever holds them now and
+// stays resident.
 int hook_after_copy(int, char**) {
-    uint16_t* olds[] = {chain_old05, chain_old08, chain_old28};
-    char* handlers[] = {chain_int05, chain_int08, chain_int28};
+    uint16_t* olds[] = {chain_old05, chain_old08, chain_old10, chain_old13, chain_old28};
+    char* handlers[] = {chain_int05, chain_int08, chain_int10, chain_int13, chain_int28};
+    static_assert(sizeof olds / sizeof olds[0] == sizeof hooked_vectors, "a handler for each vector");
     pc::interrupts_off();
-    for (int i = 0; i < 3; ++i) {
+    for (unsigned i = 0; i < sizeof hooked_vectors; ++i) {
         pc::FarPtr old = ivt::read_vector(hooked_vectors[i]);
         olds[i][0] = old.off;
         olds[i][1] = old.seg;
