@@ -71,7 +71,7 @@ uint16_t ems_page_frame() {
 // first page and filled with a pattern; the handle stays allocated and
 // mapped when the program ends, as a program that stays resident leaves
 // it.  emspage check: that page still in the frame with its bytes (exit 0,
-// else 3), then its handle released.
+// else 3); the handle stays, for a later check.
 int keep_ems_page(int argc, char** argv) {
     if (argc < 2 || !(is("set", argv[1]) || is("check", argv[1]))) return 1;
     uint16_t frame = ems_page_frame();
@@ -97,7 +97,6 @@ int keep_ems_page(int argc, char** argv) {
     }
     uint16_t changed = bytes_changed(frame, salt);
     pc::console_printf("page %s, %u bytes changed\n", changed ? "changed" : "kept", changed);
-    ems_with_name(0x4500, found.dx);
     return changed ? 3 : 0;
 }
 

@@ -101,7 +101,7 @@ int walk_memory(int, char**) {
 }
 
 // probe386 N: with its own EMS page mapped at the frame (when there is a
-// manager), raises INT 05h and waits N ticks holding known register
+// manager with one), raises INT 05h and waits N ticks holding known register
 // values; exit 0 when registers and mapping came back unchanged.
 int probe_386_program(int argc, char** argv) {
     unsigned long ticks;
@@ -115,7 +115,12 @@ int probe_386_program(int argc, char** argv) {
         r.ax = 0x4300, r.bx = 1;
         pc::int67(r);
         if (pc::hi(r.ax) == 0) {
+            // Its own page in the frame for the run, and the mapping that
+            // stood put back before it ends.
             handle = r.dx;
+            r = pc::Regs{};
+            r.ax = 0x4700, r.dx = handle;
+            pc::int67(r);
             r = pc::Regs{};
             r.ax = 0x4400, r.bx = 0, r.dx = handle;
             pc::int67(r);
@@ -126,6 +131,9 @@ int probe_386_program(int argc, char** argv) {
     bool mapping_kept = true;
     if (handle) {
         for (uint16_t i = 0; i < 16; ++i) mapping_kept &= pc::peek8(frame, i) == static_cast<uint8_t>(0x3C + i);
+        r = pc::Regs{};
+        r.ax = 0x4800, r.dx = handle;
+        pc::int67(r);
         r = pc::Regs{};
         r.ax = 0x4500, r.dx = handle;
         pc::int67(r);
