@@ -141,10 +141,9 @@ uint16_t show_status(uint16_t copy) {
 
     pc::interrupts_off();
     if (handle != 0) {
-        map_saved = ems_save_page_map(handle) == 0;
+        target = ems_page_frame();
+        map_saved = target != 0 && ems_save_page_map(handle) == 0;
         reachable = map_saved && ems_map_page(handle, 0) == 0;
-        if (reachable) target = ems_page_frame();
-        reachable = reachable && target != 0;
     }
     if (reachable) {
         if (own_flags & opt::number_given)

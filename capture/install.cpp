@@ -52,19 +52,23 @@ void hook_vectors(uint16_t target) {
     ivt::write_vector(timer_tick_vector, pc::FarPtr{layout::timer_tick_offset(), target});
 }
 
-// Maps the new handle's page and fills it with the image; the frame's
-// segment, or 0 when the manager cannot map the page or name its frame
-// (nothing is written then).
-uint16_t fill_ems_page(uint16_t handle, const InstallSizes& sizes) {
-    if (ems_map_page(handle, 0) != 0) return 0;
-    uint16_t frame = ems_page_frame();
-    if (frame == 0) return 0;
-    write_far(block::capture_entry_ptr, frame, layout::capture_entry_offset());
-    write_far(block::line_buffer, frame, sizes.image);
-    write_far(block::private_stack, frame, ems_stack_top);
-    pc::image_write16(block::line_buffer_size, sizes.ems_line_buffer);
-    pc::far_copy(pc::FarPtr{0, frame}, pc::FarPtr{0, pc::code_seg()}, sizes.image);
-    return frame;
+// Fills the new handle's page with the image through the frame at
+// `frame`: the mapping as it stood is saved before the page is mapped and
+// put back after, so that a page another program keeps in the frame is
+// there again when this one ends.  false, with nothing written, when the
+// manager cannot save the mapping or map the page.
+bool fill_ems_page(uint16_t handle, uint16_t frame, const InstallSizes& sizes) {
+    if (ems_save_page_map(handle) != 0) return false;
+    const bool mapped = ems_map_page(handle, 0) == 0;
+    if (mapped) {
+        write_far(block::capture_entry_ptr, frame, layout::capture_entry_offset());
+        write_far(block::line_buffer, frame, sizes.image);
+        write_far(block::private_stack, frame, ems_stack_top);
+        pc::image_write16(block::line_buffer_size, sizes.ems_line_buffer);
+        pc::far_copy(pc::FarPtr{0, frame}, pc::FarPtr{0, pc::code_seg()}, sizes.image);
+    }
+    ems_restore_page_map(handle);
+    return mapped;
 }
 
 }  // namespace
@@ -93,13 +97,17 @@ uint16_t install_resident() {
     pc::image_write16(block::ems_handle, 0);
     clear_run_bits();
 
+    // A manager without a page frame is as none: its physical pages lie
+    // over conventional memory or ROM, so nothing is mapped at all.
+    uint16_t frame = 0;
+    if (!(flags & opt::no_ems) && static_cast<int16_t>(ems_present_version()) >= ems_version_4)
+        frame = ems_page_frame();
     uint16_t handle = 0;
-    if (!(flags & opt::no_ems) && static_cast<int16_t>(ems_present_version()) >= ems_version_4 &&
-        ems_allocate_named(1, handle) == 0) {
+    if (frame != 0 && ems_allocate_named(1, handle) == 0) {
         // The page's copy carries the data block as it stands, ems_handle
         // included, so the handle goes in first.
         pc::image_write16(block::ems_handle, handle);
-        if (fill_ems_page(handle, sizes) == 0) {
+        if (!fill_ems_page(handle, frame, sizes)) {
             ems_release_handle(handle);
             handle = 0;
             pc::image_write16(block::ems_handle, 0);

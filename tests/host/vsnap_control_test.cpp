@@ -469,6 +469,7 @@ TEST_F(Control, RemovalPutsTheVectorsBackThenFreesWhatTheCopyHeld) {
         EXPECT_EQ(memory->free_paragraphs(false), low_free);
         EXPECT_EQ(memory->free_paragraphs(true), upper_free);
         EXPECT_EQ(ems->handle_count(), handles);
+        EXPECT_TRUE(caller_mapping_intact());
         if (c.handle) {
             EXPECT_FALSE(ems->handle_exists(c.handle));
         }

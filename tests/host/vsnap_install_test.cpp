@@ -297,6 +297,51 @@ TEST(Install, UnusablePageFrameFallsBackWithoutEms) {
     }
 }
 
+// The page mapped in the frame before installation, another program's,
+// is there again afterwards: VSNAP puts the mapping back around the
+// filling of its own page.  (Removal with such a page mapped: the control
+// tests.)
+TEST(Install, AnotherProgramsPageStaysMapped) {
+    Machine pc(true);
+    uint16_t other = 0;
+    auto frame_holds_other_page = [&] {
+        if (!(pc.ems->page_map()[0] == sim::Ems::Mapping{other, 0})) return false;
+        for (uint16_t i = 0; i < sim::ems_page_bytes; ++i)
+            if (pc.m().at(sim::ems_frame_seg, i) != static_cast<uint8_t>(0x5A ^ i)) return false;
+        return true;
+    };
+    INSTALL(result, "", [&] {
+        other = pc.ems->allocate_for_test(1, "APP");
+        pc.ems->map_for_test(0, other, 0);
+        for (uint16_t i = 0; i < sim::ems_page_bytes; ++i) pc.m().at(sim::ems_frame_seg, i) = static_cast<uint8_t>(0x5A ^ i);
+    });
+    ASSERT_TRUE(ends_with(result.output, ems_line + upper_line)) << result.output;
+    uint16_t handle = pc.field(pc.vector_seg(5), block::ems_handle);
+    EXPECT_TRUE(frame_holds_other_page());
+    EXPECT_FALSE(pc.ems->has_saved_map(handle));
+    std::vector<uint8_t> page = pc.ems->page(handle, 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(&page[block::signature])), signature_text) << "the image is in VSNAP's page";
+
+}
+
+// A manager without a page frame: installed as without EMS, and nothing
+// mapped over the conventional memory where its physical pages lie.
+TEST(Install, ManagerWithoutPageFrameIsNotUsed) {
+    Machine pc(true);
+    pc.ems->page_frame = false;
+    INSTALL(result, "", [&] {
+        for (uint16_t i = 0; i < sim::ems_page_bytes; ++i) pc.m().at(sim::ems_frameless_seg, i) = static_cast<uint8_t>(0xC3 ^ i);
+    });
+    EXPECT_EQ(result.output.find(ems_line), std::string::npos);
+    EXPECT_TRUE(ends_with(result.output, upper_line)) << result.output;
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(pc.ems->handle_count(), 1u) << "only the system's handle";
+    EXPECT_EQ(pc.field(pc.vector_seg(5), block::ems_handle), 0);
+    bool kept = true;
+    for (uint16_t i = 0; i < sim::ems_page_bytes; ++i) kept &= pc.m().at(sim::ems_frameless_seg, i) == static_cast<uint8_t>(0xC3 ^ i);
+    EXPECT_TRUE(kept) << "the bytes at the first physical page's place";
+}
+
 TEST(Install, LeftoverHandleReleasedOnlyWhenNoBlockBearsTheName) {
     {   // Left by a copy whose DOS memory is gone: released.
         Machine pc(true);

@@ -55,6 +55,8 @@ const Command commands[] = {
     {"mem", "mem              list the memory blocks and free memory", walk_memory},
     {"strategy", "strategy N       DOS allocation strategy N for the programs that follow", set_strategy},
     {"emsinfo", "emsinfo          EMS handle count, free pages, each handle's pages and name", show_ems_handles},
+    {"emspage", "emspage set|check  another program's page kept mapped in the frame / still there", keep_ems_page},
+    {"lowkeep", "lowkeep set|check  a pattern at 4000:0000 / still there", keep_low_memory},
     {"orphan", "orphan           free the copy INT 05h points into, vectors back, its EMS handle kept", orphan_copy},
     {"umbleave", "umbleave N       take upper memory for good but one free block of N paragraphs", leave_upper_block},
     {"probe386", "probe386 N       386 registers and EMS mapping across a capture", probe_386_program},

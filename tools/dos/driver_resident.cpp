@@ -44,7 +44,6 @@ void wait_ticks(unsigned long ticks) {
 }
 
 constexpr uint8_t hooked_vectors[] = {0x05, 0x08, 0x10, 0x13, 0x28};   // as VSNAP hooks them
-constexpr uint8_t ems_vector = 0x67;
 
 // The installed copy is where INT 05h points.
 uint16_t copy_segment() { return ivt::vector_segment(hooked_vectors[0]); }
@@ -102,25 +101,29 @@ int walk_memory(int, char**) {
 }
 
 // probe386 N: with its own EMS page mapped at the frame (when there is a
-// manager), raises INT 05h and waits N ticks holding known register
+// manager with one), raises INT 05h and waits N ticks holding known register
 // values; exit 0 when registers and mapping came back unchanged.
 int probe_386_program(int argc, char** argv) {
     unsigned long ticks;
     if (!number_argument(argc, argv, ticks) || ticks == 0) return 1;
     pc::Regs r{};
-    uint16_t handle = 0, frame = 0;
-    if (pc::peek8(ivt::vector_segment(ems_vector), 0x0A) == 'E') {   // "EMMXXXX0" of a manager
+    uint16_t handle = 0;
+    // Only a manager with a frame: JemmEx's NOEMS keeps INT 67h as
+    // "EMMQXXX0", and FRAME=NONE has no frame to put the page in.
+    const uint16_t frame = ems_page_frame();
+    if (frame != 0) {
         r.ax = 0x4300, r.bx = 1;
         pc::int67(r);
         if (pc::hi(r.ax) == 0) {
+            // Its own page in the frame for the run, and the mapping that
+            // stood put back before it ends.
             handle = r.dx;
+            r = pc::Regs{};
+            r.ax = 0x4700, r.dx = handle;
+            pc::int67(r);
             r = pc::Regs{};
             r.ax = 0x4400, r.bx = 0, r.dx = handle;
             pc::int67(r);
-            r = pc::Regs{};
-            r.ax = 0x4100;
-            pc::int67(r);
-            frame = r.bx;
             for (uint16_t i = 0; i < 16; ++i) pc::poke8(frame, i, static_cast<uint8_t>(0x3C + i));
         }
     }
@@ -128,6 +131,9 @@ int probe_386_program(int argc, char** argv) {
     bool mapping_kept = true;
     if (handle) {
         for (uint16_t i = 0; i < 16; ++i) mapping_kept &= pc::peek8(frame, i) == static_cast<uint8_t>(0x3C + i);
+        r = pc::Regs{};
+        r.ax = 0x4800, r.dx = handle;
+        pc::int67(r);
         r = pc::Regs{};
         r.ax = 0x4500, r.dx = handle;
         pc::int67(r);
