@@ -15,7 +15,7 @@ its success without data, and it has no INT 25h of a drive with sectors."""
 import os
 import re
 
-from tests.dos.pctest import BACKEND, PCTestCase
+from tests.dos.pctest import PCTestCase
 from tests.dos.screens import check_capture
 from tests.dos.pctest import setUpModule  # noqa: F401,E402  (one skip when the PC is missing)
 
@@ -35,7 +35,7 @@ class SteppedCalls(PCTestCase):
         if self.on_freedos:
             # The stepped disk calls go to drive B:, a floppy (BIOS drive 1):
             # the BIOS's floppy code runs in real mode throughout.
-            pc = self.pc(drive_b="full", timeout=int(os.environ.get("STEP_TIMEOUT", "480")))
+            pc = self.pc(drive_b="full")
             step = "TESTDRV step B:\\STEP.DAT 1 B"
         else:
             pc = self.pc()
@@ -56,6 +56,5 @@ class SteppedCalls(PCTestCase):
         names = sorted(n for n in os.listdir(result.folder) if n.endswith(".BMP"))
         self.assertEqual(names, ["VSNAP00.BMP"])
         check_capture(self, result.path("VSNAP00.BMP"), 0x12)
-        if BACKEND != "dosbox":
-            with open(os.path.join(pc.b_folder, "STEP.DAT"), "rb") as f:
-                self.assertEqual(f.read(), bytes((i * 7 + (i >> 8) + 1) & 0xFF for i in range(512)))
+        with open(os.path.join(pc.b_folder if self.on_freedos else result.folder, "STEP.DAT"), "rb") as f:
+            self.assertEqual(f.read(), bytes((i * 7 + (i >> 8) + 1) & 0xFF for i in range(512)))

@@ -194,9 +194,13 @@ int step_capture(int argc, char** argv) {
     pc::interrupts_on();
 
     const char* wrong = nullptr;
+    constexpr unsigned call_count = sizeof(step_table) / sizeof(step_table[0]);
+    uint32_t seen[call_count][5] = {};     // each call's points: stepped, then each kind
+    unsigned stepped_calls = 0;
     for (const StepCall& c : step_table) {
         if (!requested || !reference) break;
         if (c.vector == 0x25 && !calls.letter) continue;
+        uint32_t before[5] = {step_stepped, step_counts[0], step_counts[1], step_counts[2], step_counts[3]};
         r = pc::Regs{};
         r.ds = r.es = pc::data_seg();
         c.prepare(r);
@@ -204,6 +208,9 @@ int step_capture(int argc, char** argv) {
         step_interrupt(&r, c.vector);
         step_active = 0;
         pc::interrupts_on();
+        uint32_t after[5] = {step_stepped, step_counts[0], step_counts[1], step_counts[2], step_counts[3]};
+        for (int k = 0; k < 5; ++k) seen[stepped_calls][k] = after[k] - before[k];
+        ++stepped_calls;
         if (step_escaped || step_fail_kinds) break;
         if (!c.came_back_right(r) && !wrong) wrong = c.name;
     }
@@ -226,6 +233,12 @@ int step_capture(int argc, char** argv) {
 
     pc::console_printf("stepped %lu raised %lu left-unstepped %lu\n", step_stepped, step_raised, step_left_unstepped);
     for (uint8_t k = 0; k < 4; ++k) pc::console_printf("%s %lu\n", kind_names[k], step_counts[k]);
+    for (unsigned i = 0, shown = 0; i < call_count && shown < stepped_calls; ++i) {
+        if (step_table[i].vector == 0x25 && !calls.letter) continue;
+        const uint32_t* n = seen[shown++];
+        pc::console_printf("  %s: %lu stepped, %s %lu, %s %lu, %s %lu, %s %lu\n", step_table[i].name, n[0],
+                           kind_names[0], n[1], kind_names[1], n[2], kind_names[2], n[3], kind_names[3], n[4]);
+    }
     if (!reference) {
         pc::console_line("unstepped sector read failed");
         return 4;

@@ -323,6 +323,8 @@ step_interrupt:
     pushw %es
     movw %sp, return_sp
     movw %ss, return_ss
+    movw $0, calls_count                # no BIOS call in progress yet
+    movw $0, depth_disk                 # (and depth_video)
     movl 24(%esp), %ebx                 # r
     movb 28(%esp), %al                  # vector
     movb %al, int_vector
