@@ -25,7 +25,7 @@ extern char step_trap[], step_tick_return[];
 extern uint8_t step_active, step_escaped, step_fail_kinds;
 extern uint16_t step_fail_ip, step_fail_cs, step_copy_segment;
 extern uint16_t step_indos[2], step_old21[2];
-extern uint32_t step_counts[4], step_stepped, step_raised, step_left_unstepped;
+extern uint32_t step_counts[4], step_stepped, step_raised;
 }
 
 namespace testdrv {
@@ -53,6 +53,8 @@ struct StepCalls {
     uint8_t sector[sector_bytes];
     uint8_t sector_unstepped[sector_bytes];
     uint8_t absolute[sector_bytes];
+    uint8_t absolute_unstepped[sector_bytes];
+    bool absolute_unstepped_read;
     uint16_t video_unstepped;
 };
 
@@ -63,6 +65,11 @@ bool dos_ok(const pc::Regs& r) { return !(r.flags & pc::flag_carry); }
 void sector_read(pc::Regs& r, uint8_t* into) {
     r.ax = 0x0201, r.cx = 0x0001, r.dx = calls.drive;    // cylinder 0, head 0, sector 1
     r.es = pc::data_seg(), r.bx = offset_of(into);
+}
+
+void absolute_read(pc::Regs& r, uint8_t* into) {
+    r.ax = static_cast<uint16_t>((calls.letter | 0x20) - 'a'), r.cx = 1, r.dx = 0;   // the drive's sector 0
+    r.ds = pc::data_seg(), r.bx = offset_of(into);
 }
 
 // One table of stepped calls: how each call's registers are set and how its
@@ -102,14 +109,18 @@ const StepCall step_table[] = {
      [](const pc::Regs& r) { return r.ax == calls.video_unstepped; }},
     {"absolute", 0x25,
      [](pc::Regs& r) {
-         r.ax = static_cast<uint16_t>((calls.letter | 0x20) - 'a'), r.cx = 1, r.dx = 0;   // its sector 0
-         r.ds = pc::data_seg(), r.bx = offset_of(calls.absolute);
+         // Its reference read, unstepped, here: DOS knows the drive once
+         // the file calls have used it (FreeDOS fails the read before).
+         absolute_read(r, calls.absolute_unstepped);
+         step_interrupt(&r, 0x25);
+         calls.absolute_unstepped_read = !(r.flags & pc::flag_carry);
+         r = pc::Regs{};
+         absolute_read(r, calls.absolute);
      },
      [](const pc::Regs& r) {
-         // Sector 0 of a floppy is the sector the BIOS read above.
-         if (r.flags & pc::flag_carry) return false;
+         if ((r.flags & pc::flag_carry) || !calls.absolute_unstepped_read) return false;
          for (uint16_t i = 0; i < sector_bytes; ++i)
-             if (calls.absolute[i] != calls.sector_unstepped[i]) return false;
+             if (calls.absolute[i] != calls.absolute_unstepped[i]) return false;
          return true;
      }},
 };
@@ -121,8 +132,8 @@ void print_kinds(uint8_t kinds) {
         if (kinds & (1u << k)) pc::console_printf(" %s", kind_names[k]);
 }
 
-// The reference results, read without stepping; false when the BIOS read
-// fails (a floppy may need its drive reset first).
+// The sector and video results read without stepping; false when the BIOS
+// read fails (a floppy may need its drive reset first).
 bool read_unstepped() {
     for (int attempt = 0; attempt < 3; ++attempt) {
         pc::Regs r{};
@@ -231,7 +242,7 @@ int step_capture(int argc, char** argv) {
         }
     }
 
-    pc::console_printf("stepped %lu raised %lu left-unstepped %lu\n", step_stepped, step_raised, step_left_unstepped);
+    pc::console_printf("stepped %lu raised %lu\n", step_stepped, step_raised);
     for (uint8_t k = 0; k < 4; ++k) pc::console_printf("%s %lu\n", kind_names[k], step_counts[k]);
     for (unsigned i = 0, shown = 0; i < call_count && shown < stepped_calls; ++i) {
         if (step_table[i].vector == 0x25 && !calls.letter) continue;

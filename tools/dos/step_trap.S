@@ -29,7 +29,7 @@
 
     .data
     .globl step_active, step_copy_segment, step_indos, step_old21
-    .globl step_counts, step_stepped, step_raised, step_left_unstepped
+    .globl step_counts, step_stepped, step_raised
     .globl step_fail_kinds, step_fail_ip, step_fail_cs, step_escaped
 step_active:        .byte 0             # set while a call is stepped
 step_escaped:       .byte 0             # the trap on INT 21h was taken
@@ -44,7 +44,6 @@ step_old21:         .word 0, 0          # INT 21h as DOS has it
 step_counts:        .long 0, 0, 0, 0    # points of each kind (bit order)
 step_stepped:       .long 0             # points outside TESTDRV
 step_raised:        .long 0             # ticks raised
-step_left_unstepped: .long 0            # BIOS calls run on unstepped (mode switch)
 calls_count:        .word 0
 calls_sp:           .fill MAX_CALLS, 2, 0
 calls_ss:           .fill MAX_CALLS, 2, 0
@@ -93,24 +92,8 @@ step_trap:
     call raise_tick
 2:  lesw 2(%bp), %si                    # ES:SI = the next instruction
     movw %es:(%si), %ax
-    cmpb $0xCD, %al
-    je emulate_int
-7:  call is_prefix                     # past its prefixes
-    jne 9f
-    incw %si
-    movw %es:(%si), %ax
-    jmp 7b
-9:  cmpb $0x0F, %al                     # 0F 01 (LMSW, LGDT...) and 0F 22
-    jne trap_done                       # (MOV CRn): the BIOS leaves real mode,
-    cmpb $0x01, %ah                     # where this handler cannot follow;
-    je 3f                               # the rest of its call runs unstepped,
-    cmpb $0x22, %ah                     # stepping resumes at its IRET
+    cmpb $0xCD, %al                     # INT n
     jne trap_done
-3:  andb $~TRAP_FLAG_HIGH, 7(%bp)
-    addl $1, step_left_unstepped
-    jmp trap_done
-
-emulate_int:
     movb %ah, %bl                       # the vector
     addw $2, 2(%bp)                     # the frame returns past the INT
     movw 6(%bp), %ax
@@ -153,21 +136,6 @@ trap_done:
     popw %ds
     popw %bp
     iret
-
-# ZF set when AL is an instruction prefix (operand or address size,
-# segment, LOCK, REP).
-is_prefix:
-    movw $prefixes, %bx
-    movw $prefixes_end - prefixes, %cx
-1:  cmpb (%bx), %al
-    je 2f
-    incw %bx
-    loop 1b
-    testw %bx, %bx                      # (not zero: ZF clear)
-2:  ret
-prefixes:
-    .byte 0x66, 0x67, 0x26, 0x2E, 0x36, 0x3E, 0x64, 0x65, 0xF0, 0xF2, 0xF3
-prefixes_end:
 
 # AL = the kind of BIOS call entered, CX = the SP it returns to.
 enter_bios_call:
