@@ -33,8 +33,8 @@ class SteppedCalls(PCTestCase):
 
     def test_no_capture_at_an_unsafe_moment_then_one_capture(self):
         if self.on_freedos:
-            # The stepped disk calls go to drive B:, a floppy (BIOS drive 1):
-            # the BIOS's floppy code runs in real mode throughout.
+            # The stepped disk calls go to drive B:, a floppy (BIOS drive 1),
+            # away from drive C:, where the run keeps its output files open.
             pc = self.pc(drive_b="full")
             step = "TESTDRV step B:\\STEP.DAT 1 B"
         else:

@@ -21,7 +21,7 @@
     .set INTERRUPT_FLAG_HIGH, 0x02      # IF
     .set REQUEST_HIGH, OPT_CAPTURE_REQUEST >> 8
     .set BUSY_HIGH, OPT_CAPTURE_BUSY >> 8
-    .set KIND_DOS_STACK, 1              # the kinds of point, bits of step_kinds
+    .set KIND_DOS_STACK, 1              # the kinds of moment, bits of a kinds byte
     .set KIND_INDOS, 2
     .set KIND_DISK_BIOS, 4
     .set KIND_VIDEO_BIOS, 8
