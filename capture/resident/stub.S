@@ -154,8 +154,9 @@ dos_idle_handler:
 
 # The register frame around the dispatcher.  With CF clear (a timer tick,
 # which may come anywhere in DOS) DOS must be free: InDOS 0, and not on
-# DOS's own stacks, which lie in the segment of the InDOS byte (DOS
-# clears InDOS a few instructions before it leaves its stack).
+# DOS's own stacks, which lie in the segment of the InDOS byte (FreeDOS
+# clears InDOS two instructions before it leaves its stack, and runs
+# INT 25h/26h there without setting InDOS).
 dispatch_in_frame:
     pushal
     pushw %ds
