@@ -154,8 +154,9 @@ dos_idle_handler:
 
 # The register frame around the dispatcher.  With CF clear (a timer tick,
 # which may come anywhere in DOS) DOS must be free: InDOS 0, and not on
-# DOS's own stacks, which lie in the segment of the InDOS byte (DOS
-# clears InDOS a few instructions before it leaves its stack).
+# DOS's own stacks, which lie in the segment of the InDOS byte (FreeDOS
+# clears InDOS two instructions before it leaves its stack, and runs
+# INT 25h/26h there without setting InDOS).
 dispatch_in_frame:
     pushal
     pushw %ds
@@ -195,8 +196,8 @@ print_screen_handler:
 # bios_busy not 0 until it returns, so that no capture starts inside the
 # BIOS.  The caller gets back what the BIOS gives: the BIOS finds the
 # caller's flags in its frame, and whether it returns them (IRET) or its
-# own (RETF 2), RETF 2 hands them on.  No flag changes on the way; CF,
-# set for INT 13h, only chooses the vector (the BIOS reads its frame's).
+# own (RETF 2), RETF 2 hands them on unchanged.  CF, set on the way in
+# for INT 13h and clear for INT 10h, only chooses the vector.
 # Between its two exchanges bios_busy holds BP (any call nested there puts
 # it back as it found it), then the address of the slot that keeps the
 # value found, which lies above the frame of the call onward: never 0.
