@@ -47,7 +47,7 @@ int32_t stored_row_length(const BmpHeader& h) {
     return wrap((width * h.biBitCount + 31u) / 32u * 4u);
 }
 
-int32_t stored_row_position(const BmpHeader& h, int32_t row_length, int16_t y) {
+int32_t stored_row_position(const BmpHeader& h, int32_t row_length, int32_t y) {
     // Bottom-up files store the bottom row first; top-down ones the top row.
     uint32_t row = is_top_down(h) ? static_cast<uint32_t>(static_cast<int32_t>(y))
                                   : static_cast<uint32_t>(h.biHeight) - 1u - static_cast<uint32_t>(static_cast<int32_t>(y));

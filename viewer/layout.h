@@ -28,9 +28,9 @@ uint16_t plane_bytes(int16_t w);
 uint8_t last_byte_mask(int16_t w);
 // Length of one stored row: the bits of the full width, padded to 4 bytes.
 int32_t stored_row_length(const BmpHeader& h);
-// File position of the stored row shown in screen row y; -1 when it lies
+// File position of picture row y (counted from the top); -1 when it lies
 // beyond 2^31 - 1, where no file reaches.
-int32_t stored_row_position(const BmpHeader& h, int32_t row_length, int16_t y);
+int32_t stored_row_position(const BmpHeader& h, int32_t row_length, int32_t y);
 // Colour-table entries the file holds before its image data, at most the
 // 2^bits the bit count uses (256).  The table starts right after the info
 // header, at 14 + biSize; an OS/2 core header's entries are 3 bytes.

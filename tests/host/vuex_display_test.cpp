@@ -118,6 +118,8 @@ void expect_images(const std::vector<ImageCase>& cases, Layout layout = {}) {
     for (const ImageCase& c : cases) {
         SCOPED_TRACE(c.what);
         vuex_test::Viewer v;
+        // Larger than 800x600: on mode 6Ah only when no VESA 256-colour mode holds it.
+        v.vesa().present = c.width <= 800 && c.height <= 600;
         v.add_file("IMAGE.BMP", make_bmp(c.width, c.height, c.bits, c.f, layout));
         v.keyboard().type({0x1B});
         sim::RunResult r = v.run("IMAGE.BMP");
@@ -286,6 +288,7 @@ TEST(VuexDisplay, PaletteSizeFollowsTheBitCount) {
 TEST(VuexDisplay, ScreenWiderThan800PixelsDraws800) {
     vuex_test::Viewer v;
     v.add_file("IMG.BMP", make_bmp(1056, 4, 4, pattern));
+    v.vesa().present = false;
     v.keyboard().type({'k'});
     v.after_mode_set = [](sim::Vga& vga) {
         vga.crtc[0x01] = 131;   // 132 character clocks, 1056 pixels
