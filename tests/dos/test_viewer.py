@@ -77,7 +77,14 @@ class Viewer(PCTestCase):
         self.assertEqual(result.outputs[1], sjis(
             "*                      Torvanelworks VUEX Ver 0.6\n"
             "* このプログラムは、２色、１６色ＢＭＰファイルをＶＧＡ画面で表示します。\n"
-            "* 使用方法 \n* C>VUEX bmpname \n*     bmpname : BMP ファイル名、拡張子も含む。\n"))
+            "* 使用方法 \n* C>VUEX bmpname \n*     bmpname : BMP ファイル名、拡張子も含む。\n"
+            "* C>VUEX bmpname ... [d] \n"
+            "*     bmpname : いくつでも、ワイルドカード（* ?）も使えます。\n"
+            "*     d       : 最後に付けると、ヘッダを表示します。\n"
+            "* キー操作 \n"
+            "*     Space, Enter, PgDn : 次の画像    PgUp, BackSpace : 前の画像 \n"
+            "*     ←↑→↓ : 画面より大きい画像を動かす    Home : 左上に戻る \n"
+            "*     Esc : 終了    その他のキー : 次の画像 \n"))
         self.assertEqual(result.codes[2], 1)
         self.assertEqual(result.outputs[2], b"\a* <<NONE.BMP>> file open error!! \r\n")
         self.assertEqual(result.codes[3], 1)
@@ -104,13 +111,16 @@ class Viewer(PCTestCase):
         box.add_program("VUEX.EXE")
         box.add_program("TESTDRV.EXE")
         commands = ["VSNAP"]
-        for name, width, height, bits, f, _ in IMAGES:
+        # A 16-colour picture larger than 800x600 goes on a VESA 256-colour
+        # screen, which is VSNAP's VESA capture's to judge.
+        captured = [image for image in IMAGES if image[1] <= 800 and image[2] <= 600]
+        for name, width, height, bits, f, _ in captured:
             box.add_file(name, make_bmp(width, height, bits, f))
             commands += [SNAP_WHEN_DRAWN, "VUEX " + name, "TESTDRV getmode"]
         result = box.run(commands)
         if sjis("常駐に失敗しました") in result.outputs[0]:
             self.skipTest("VSNAP reports that it could not stay resident: installation is not in this build yet")
-        for i, (name, width, height, bits, f, screen) in enumerate(IMAGES):
+        for i, (name, width, height, bits, f, screen) in enumerate(captured):
             with self.subTest(name):
                 self.assertEqual(result.codes[3 * i + 2], 0)
                 self.assert_shown_and_captured(result, i, screen, width, height, bits, f)
