@@ -5,7 +5,7 @@ VSNAP's own 256-colour captures among them."""
 import unittest
 
 from tools.dospc.bmp import colour_table, make_bmp, read_capture
-from tests.dos.pctest import PCTestCase, Press, Wait, sjis
+from tests.dos.pctest import BACKEND, PCTestCase, Press, Wait, sjis
 from tests.dos.screens import check_picture, dac_ramp, expected_mode13
 from tests.dos.pctest import setUpModule  # noqa: F401,E402  (one skip when the PC is missing)
 
@@ -46,7 +46,9 @@ class Viewer(PCTestCase):
     backends = ("dosbox", "qemu", "bochs")
 
     def test_images_are_shown_and_text_mode_comes_back(self):
-        box = self.pc()
+        # Bochs with its X display: its term display ends Bochs a while
+        # into the 1024x768 VESA screen of the largest 16-colour picture.
+        box = self.pc(**({"x_display": True} if BACKEND == "bochs" else {}))
         box.add_program("VUEX.EXE")
         box.add_program("TESTDRV.EXE")
         commands = []
