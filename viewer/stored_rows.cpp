@@ -9,6 +9,8 @@ namespace vuex {
 
 namespace {
 
+constexpr uint16_t whole_rows_up_to = 8192;
+
 // The file position of the drawn bytes of screen row y; -1 beyond any file.
 int32_t position_of(const StoredRows& r, int16_t y) {
     int32_t row = stored_row_position(bmp_header(), r.length, static_cast<int32_t>(view().y) + y);
@@ -37,7 +39,11 @@ StoredRows stored_rows(int16_t top, int16_t rows, uint16_t need, uint32_t skip) 
     r.step = is_top_down(bmp_header()) ? 1 : -1;
     r.left = rows < 0 ? 0 : rows;
     r.next_y = r.step < 0 ? static_cast<int16_t>(top + r.left - 1) : top;
-    r.parts = r.length > static_cast<int32_t>(input_buffer_size) || 2 * static_cast<int32_t>(need) < r.length;
+    // Rows of up to 8 KB are read whole, many to a DOS read, even when
+    // only a strip of them is drawn: the file stream would fetch its 4 KB
+    // around each row's part anyway, with more calls.
+    r.parts = r.length > static_cast<int32_t>(input_buffer_size) ||
+              (r.length > static_cast<int32_t>(whole_rows_up_to) && 2 * static_cast<int32_t>(need) < r.length);
     r.stride = r.parts ? need : static_cast<uint16_t>(r.length);
     r.first = r.parts ? 0 : static_cast<uint16_t>(skip);
     return r;

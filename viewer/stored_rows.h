@@ -2,10 +2,10 @@
 // file holds them: bottom screen row first for a bottom-up file, top row
 // first for a top-down one.  Screen row y shows picture row view().y + y;
 // of each row, `need` bytes from byte `skip` on are drawn.  As many whole
-// rows as the buffer holds are read with one DOS read; when less than
-// half of each row is drawn, or a row is longer than the buffer, only the
-// drawn bytes of each row are read (one read a row, through the stream's
-// buffer).  A file that ends early gives its last rows short, the missing
+// rows as the buffer holds are read with one DOS read; when a row is
+// longer than 8 KB and less than half of it is drawn, or longer than the
+// buffer, only the drawn bytes of each row are read (one read a row,
+// through the stream's buffer).  A file that ends early gives its last rows short, the missing
 // bytes 0, and no rows after them.
 #pragma once
 #include <stdint.h>

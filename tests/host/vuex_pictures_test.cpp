@@ -233,8 +233,7 @@ TEST(VuexPan, WidePictureOnTheLargestVesaScreen) {
 }
 
 // Only the newly visible part is read: a step down reads the rows that
-// come into view.  (A step right reads each row's new pixels through the
-// file stream, whose 4 KiB buffer takes in the rows around them.)
+// come into view.  (A step right reads rows of up to 8 KB whole.)
 TEST(VuexPan, StepDownReadsOnlyTheNewRows) {
     for (const Keys& key : {down}) {
         vuex_test::Viewer v;
