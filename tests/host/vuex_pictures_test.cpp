@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/host/vuex_fixture.h"
+#include "tests/host/vuex_image.h"
 
 namespace {
 
@@ -280,6 +281,96 @@ TEST(VuexPictures, LargeSixteenColourScreen) {
                 std::array<uint8_t, 4> e = vuex_test::table_entry(i);
                 EXPECT_EQ(s.vga->dac[i], (std::array<uint8_t, 3>{uint8_t(e[2] >> 2), uint8_t(e[1] >> 2), uint8_t(e[0] >> 2)}));
             }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using vuex_test::ImageSpec;
+
+// Every kind of picture pans on an 800x600 screen (steps of 96 and 75):
+// each view, after moves and strips, shows the picture from its origin.
+// The dither's matrix follows the picture's pixels; RLE8 is decoded again.
+TEST(VuexPan, EveryKindShowsItsPartAfterEachStep) {
+    using Modes = std::vector<sim::VesaMode>;
+    const Modes only_8 = {{0x103, 800, 600, 8}};
+    const Modes only_32 = {sim::direct_mode(0x115, 800, 600, 32)};
+    const Modes only_16 = {sim::direct_mode(0x114, 800, 600, 16)};
+    static const int bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    struct Case {
+        const char* what;
+        int bits, width, height;
+        const Modes* modes;
+        bool rle;
+    } const cases[] = {
+        {"8 bits", 8, 1000, 700, &only_8, false},
+        {"8 bits, rows longer than 8 KB read in parts", 8, 9000, 700, &only_8, false},
+        {"RLE8", 8, 1000, 700, &only_8, true},
+        {"24 bits dithered", 24, 1000, 700, &only_8, false},
+        {"24 bits on 32", 24, 1000, 700, &only_32, false},
+        {"24 bits on 16", 24, 1000, 700, &only_16, false},
+    };
+    const Keys keys = down + right + right + up + Keys{0x1B};
+    const std::vector<std::pair<int, int>> origins = {{0, 0}, {0, 75}, {96, 75}, {192, 75}, {192, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImageSpec s;
+        s.bits = c.bits, s.width = c.width, s.height = c.height;
+        std::vector<uint8_t> file;
+        if (c.rle) {
+            // Each pixel a run of one, rows bottom-up, then the end of the image.
+            std::vector<uint8_t> stream;
+            for (int y = c.height - 1; y >= 0; --y) {
+                for (int x = 0; x < c.width; ++x) stream.push_back(1), stream.push_back(uint8_t(vuex_test::index_at(s, x, y)));
+                stream.push_back(0), stream.push_back(0);
+            }
+            stream.push_back(0), stream.push_back(1);
+            s.compression = 1;
+            file = vuex_test::make_headers(s, stream.size());
+            file.insert(file.end(), stream.begin(), stream.end());
+        } else {
+            file = vuex_test::make_image(s);
+        }
+        vuex_test::Viewer v;
+        v.vesa().modes = *c.modes;
+        v.add_file("P.BMP", file);
+        v.run_step_limit = 200000000;   // an RLE8 picture is decoded again from the start at each step
+        type(v, keys);
+        ASSERT_EQ(v.run("P.BMP").code, 0);
+        ASSERT_EQ(v.shots.size(), origins.size());
+        const sim::VesaMode& m = c.modes->front();
+        int bytes = (m.bits + 7) / 8;
+        for (size_t k = 0; k < origins.size(); ++k) {
+            SCOPED_TRACE(k);
+            const auto& shot = v.shots[k];
+            ASSERT_EQ(shot.vesa_mode, m.number);
+            int wrong = 0;
+            for (int y = 0; y < 600 && wrong < 3; y += 3)
+                for (int x = 0; x < 800 && wrong < 3; x += 3) {
+                    int px = x + origins[k].first, py = y + origins[k].second;
+                    uint32_t got = 0;
+                    for (int b = 0; b < bytes; ++b) got |= uint32_t(shot.frame[size_t(y) * shot.pitch + size_t(x) * bytes + b]) << (8 * b);
+                    uint32_t want;
+                    if (c.bits == 8) {
+                        want = uint32_t(vuex_test::index_at(s, px, py));
+                    } else {
+                        vuex_test::Colour colour = vuex_test::expected_colour(s, px, py);
+                        if (m.bits == 8) {
+                            int kk = bayer[py & 3][px & 3], index = 0;
+                            for (int ch = 0; ch < 3; ++ch) index = index * 6 + (colour[ch] * 5 * 32 + (2 * kk + 1) * 255) / (255 * 32);
+                            want = uint32_t(index);
+                        } else {
+                            const uint8_t pos[3] = {m.red_position, m.green_position, m.blue_position};
+                            const uint8_t size[3] = {m.red_size, m.green_size, m.blue_size};
+                            want = 0;
+                            for (int ch = 0; ch < 3; ++ch) want |= uint32_t(colour[ch] >> (8 - size[ch])) << pos[ch];
+                        }
+                    }
+                    if (got != want) ++wrong, ADD_FAILURE() << x << "," << y << ": " << got << " want " << want;
+                }
+        }
     }
 }
 
