@@ -5,6 +5,7 @@
 // runs on the core; each wait for a key is a shot of the screen.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,22 @@ TEST(VuexPictures, DumpOfSeveralFiles) {
     type(g.v, {' ', ' '});
     EXPECT_EQ(g.v.run("P1.BMP DOG.BMP").code, 0);
     EXPECT_EQ(corners(g.v), (std::vector<int>{1, 4}));
+}
+
+// A wildcard with a directory: the matched names are opened in it.
+TEST(VuexPictures, WildcardInADirectory) {
+    vuex_test::Viewer v;
+    std::filesystem::create_directory(v.folder() + "/SHOTS");
+    v.add_file("SHOTS/B2.BMP", make_bmp(8, 8, 4, fill2));
+    v.add_file("SHOTS/B1.BMP", make_bmp(8, 8, 4, fill1));
+    v.add_file("B3.BMP", make_bmp(8, 8, 4, fill3));
+    type(v, {' ', ' '});
+    EXPECT_EQ(v.run("SHOTS\\B?.BMP").code, 0);
+    EXPECT_EQ(corners(v), (std::vector<int>{1, 2}));
+    sim::RunResult r = v.run("C:SHOTS\\B*.BMP d");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.output.find("* <<C:SHOTS\\B1.BMP>>\r\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("* <<C:SHOTS\\B2.BMP>>\r\n"), std::string::npos) << r.output;
 }
 
 // At least the hundred files of VSNAP's numbering, in name order.
