@@ -42,7 +42,10 @@ class ViewerPages(PCTestCase):
         self.assertEqual(ctable[:1 << bits], table[:1 << bits], name)
 
     def test_captures_paged_and_dumped(self):
-        box = self.pc()
+        # Bochs with its X display: on its term display this run did not
+        # end within the time limit (the same commands on the X display take
+        # seconds).
+        box = self.pc(**({"x_display": True} if BACKEND == "bochs" else {}))
         for program in ("VSNAP.EXE", "VUEX.EXE", "TESTDRV.EXE"):
             box.add_program(program)
         captures = ["TESTDRV mode 0x12", "TESTDRV pattern", "VSNAP /P",
