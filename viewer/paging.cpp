@@ -76,6 +76,10 @@ bool show_from(int32_t i, int16_t step) {
     return false;
 }
 
+// The grey keys may come as E0h and the scan code (joined as a Shift-JIS
+// pair): the same key as 00h and the scan code.
+uint16_t plain_key(uint16_t key) { return pc::hi(key) == 0xE0 ? static_cast<uint16_t>(0x8000 | pc::lo(key)) : key; }
+
 Action action_of(uint16_t key) {
     switch (key) {
     case key_space:
@@ -123,7 +127,7 @@ uint16_t show_pictures() {
     bool shown = show_from(0, 1);
     bool alone = picture_count() == 1;
     while (shown) {
-        uint16_t key = wait_key();
+        uint16_t key = plain_key(wait_key());
         Action a = action_of(key);
         if (a == Action::pan) {
             uint32_t x, y;

@@ -49,9 +49,7 @@ Region picture_part(int16_t x, int16_t y, int16_t w, int16_t h) {
 
 bool pan_target(uint16_t key, uint32_t& x, uint32_t& y) {
     const View& v = view();
-    // Extended keys come as 00h or E0h (the grey keys) and the scan code.
-    uint8_t lead = pc::hi(key);
-    if (lead != 0x80 && lead != 0xE0) return false;
+    if (pc::hi(key) != 0x80) return false;   // an extended key: 00h and the scan code
     x = v.x, y = v.y;
     switch (pc::lo(key)) {
     case scan_up: y = toward(v.y, v.step_y, false, v.max_y); return true;

@@ -35,8 +35,8 @@ bool view_pans();
 // x, y, w, h cut to the picture: w or h is 0 when none of it is there.
 Region picture_part(int16_t x, int16_t y, int16_t w, int16_t h);
 
-// Where a pan key takes the origin: the arrows a step that way, Home back
-// to 0, 0.  False for other keys.
+// Where a pan key (an extended key code, viewer/keys.h) takes the origin:
+// the arrows a step that way, Home back to 0, 0.  False for other keys.
 bool pan_target(uint16_t key, uint32_t& x, uint32_t& y);
 
 }  // namespace vuex

@@ -71,6 +71,7 @@ TEST(VuexPictures, WildcardPagingTable) {
         {"arrows on pictures that fit", "P?.BMP", right + down + Keys{' '}, {1, 2, 3}},
         {"back, and at the first it stays", "P?.BMP", Keys{' '} + pg_up + Keys{0x08, ' ', ' ', ' '}, {1, 2, 1, 1, 2, 3}},
         {"at the last, back then past it", "P?.BMP", Keys{' ', ' '} + pg_up + pg_dn + Keys{' '}, {1, 2, 3, 2, 3}},
+        {"the grey PgDn and PgUp (E0h first)", "P?.BMP", Keys{0xE0, 0x51, 0xE0, 0x49, 0xE0, 0x51, ' ', ' '}, {1, 2, 1, 2, 3}},
         {"Esc ends at once", "P?.BMP", Keys{' ', 0x1B, ' '}, {1, 2}},
         {"several arguments in their order", "Q1.BMP P*.BMP", Keys{' ', ' ', ' ', ' '}, {4, 1, 2, 3}},
         {"one picture: PgUp ends it", "P1.BMP", pg_up + Keys{' '}, {1}},
