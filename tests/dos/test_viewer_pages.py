@@ -42,9 +42,9 @@ class ViewerPages(PCTestCase):
         self.assertEqual(ctable[:1 << bits], table[:1 << bits], name)
 
     def test_captures_paged_and_dumped(self):
-        # Bochs with its X display: on its term display this run did not
-        # end within the time limit (the same commands on the X display take
-        # seconds).
+        # Bochs with its X display: on its term display this run met the
+        # time limit twice, Bochs asleep with no progress in its log after
+        # the boot; on the X display it takes seconds.
         box = self.pc(**({"x_display": True} if BACKEND == "bochs" else {}))
         for program in ("VSNAP.EXE", "VUEX.EXE", "TESTDRV.EXE"):
             box.add_program(program)
