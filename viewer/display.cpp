@@ -90,10 +90,7 @@ pc::FileStream* show_picture(const char* file_name, bool clear) {
         vga::write_indexed(vga::graphics_index, vga::gc::data_rotate, 0x00);
         pc::interrupts_on();      // ... to here
         const ScreenGeometry& g = screen_geometry();
-        // The plane buffers hold a row of 800 pixels: a wider screen (a mode
-        // with more than 100 character clocks) is drawn 800 pixels wide.
-        uint16_t width = static_cast<uint16_t>(g.chars_per_line * 8);
-        begin_view(width > max_row_pixels ? max_row_pixels : width, g.screen_rows > 0x7FFF ? 0x7FFF : g.screen_rows);
+        begin_view(planar_view_width(g), planar_view_rows(g));
         if (clear) clear_planar_area(0, 0, static_cast<uint16_t>(g.row_bytes * 8), g.screen_rows);
     } else {
         begin_linear_picture();

@@ -17,11 +17,11 @@ constexpr int16_t max_row_pixels = 800;
 uint32_t image_rows(const BmpHeader& h);
 inline bool is_top_down(const BmpHeader& h) { return h.biHeight < 0; }
 
-// The part that is drawn: the width and the rows, each cut to the screen
-// (and the width to the 800 pixels the plane buffers hold); 0 for a width
-// below 1.
-int16_t drawn_width(const BmpHeader& h, const ScreenGeometry& g);
-int16_t drawn_rows(const BmpHeader& h, const ScreenGeometry& g);
+// What a 16-colour screen shows of a picture: its width, cut to the 800
+// pixels the plane buffers hold (a mode with more than 100 character
+// clocks is drawn 800 pixels wide), and its rows.
+uint16_t planar_view_width(const ScreenGeometry& g);
+uint16_t planar_view_rows(const ScreenGeometry& g);
 // Bytes per plane row for w pixels (w above 800 is taken as 800), and the
 // mask that keeps the image's pixels in the last of them.
 uint16_t plane_bytes(int16_t w);
