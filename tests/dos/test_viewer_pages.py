@@ -43,8 +43,9 @@ class ViewerPages(PCTestCase):
 
     def test_captures_paged_and_dumped(self):
         # Bochs with its X display: on its term display this run met the
-        # time limit twice, Bochs asleep with no progress in its log after
-        # the boot; on the X display it takes seconds.
+        # time limit each of the three times it was tried, Bochs asleep with
+        # no progress in its log after the boot; on the X display it takes
+        # seconds.
         box = self.pc(**({"x_display": True} if BACKEND == "bochs" else {}))
         for program in ("VSNAP.EXE", "VUEX.EXE", "TESTDRV.EXE"):
             box.add_program(program)
