@@ -29,6 +29,13 @@ constexpr uint16_t buffer_block_bytes = screen_row_offset + screen_row_size;
 // The dither's level tables (viewer/dither.h).
 constexpr uint16_t dither_tables_offset = planes_offset;
 
+// Rows in the program's own segment, for the code that reaches them with
+// near pointers: the per-pixel conversion's stored and converted row
+// (viewer/draw_linear.cpp), or, never at the same time, the run-length
+// decoder's input and row (viewer/rle.cpp).
+constexpr uint16_t row_scratch_size = 2 * screen_row_size + 4;
+PC_PROGRAM_BUFFER(uint8_t, row_scratch, row_scratch_size)
+
 // Allocates the block (DOS 48h); false when DOS cannot give it.
 bool allocate_buffers();
 uint16_t buffer_segment();

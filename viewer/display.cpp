@@ -4,7 +4,7 @@
 #include "platform/hw/vga.h"
 #include "platform/pc.h"
 #include "viewer/header.h"
-#include "viewer/keys.h"
+#include "viewer/linear_screen.h"
 #include "viewer/layout.h"
 #include "viewer/screen.h"
 #include "viewer/vga_registers.h"
@@ -46,14 +46,40 @@ void set_image_palette(const BmpHeader& h) {
     pc::int10(r);
 }
 
-uint16_t show_image(const char* file_name) {
+namespace {
+
+bool planar() { return screen().kind == ScreenKind::planar16; }
+
+// Whether the screen's contents can be moved: the 16-colour screens
+// while every row lies in video memory's segment, the linear ones when
+// their window can be read.
+bool screen_moves() {
+    if (!planar()) return screen().readable;
+    const ScreenGeometry& g = screen_geometry();
+    return g.start_address + static_cast<uint32_t>(g.row_bytes) * g.screen_rows <= 0x10000u;
+}
+
+void clear_area(int16_t x, int16_t y, int16_t w, int16_t h) {
+    if (w < 1 || h < 1) return;
+    if (planar()) clear_planar_area(static_cast<uint16_t>(x), static_cast<uint16_t>(y), static_cast<uint16_t>(w), static_cast<uint16_t>(h));
+    else clear_linear_area(static_cast<uint16_t>(x), static_cast<uint16_t>(y), static_cast<uint16_t>(w), static_cast<uint16_t>(h));
+}
+
+// The screen's w x h pixels at x, y: colour 0, then the picture's part there.
+void draw_area(pc::FileStream* f, int16_t x, int16_t y, int16_t w, int16_t h, bool clear) {
+    if (clear) clear_area(x, y, w, h);
+    Region r = picture_part(x, y, w, h);
+    if (r.w < 1 || r.h < 1) return;
+    if (planar()) draw_planar(f, r);
+    else draw_linear(f, r);
+}
+
+}  // namespace
+
+pc::FileStream* show_picture(const char* file_name, bool clear) {
     pc::FileStream* f = pc::stream_open(file_name);
-    if (!f) {
-        pc::console_printf(open_error_format, file_name);
-        return 1;
-    }
-    pc::stream_seek(f, static_cast<int32_t>(bmp_header().bfOffBits));
-    if (screen().kind == ScreenKind::planar16) {
+    if (!f) return nullptr;
+    if (planar()) {
         read_screen_geometry();   // interrupts off from here ...
         set_image_palette(bmp_header());
         // Write mode 0, no set/reset, all 8 bits, no rotation: the
@@ -63,15 +89,39 @@ uint16_t show_image(const char* file_name) {
         vga::write_indexed(vga::graphics_index, vga::gc::bit_mask, 0xFF);
         vga::write_indexed(vga::graphics_index, vga::gc::data_rotate, 0x00);
         pc::interrupts_on();      // ... to here
-        draw_planar(f, drawn_width(bmp_header(), screen_geometry()), drawn_rows(bmp_header(), screen_geometry()));
+        const ScreenGeometry& g = screen_geometry();
+        begin_view(planar_view_width(g), planar_view_rows(g));
+        if (clear) clear_planar_area(0, 0, static_cast<uint16_t>(g.row_bytes * 8), g.screen_rows);
     } else {
-        draw_linear(f);
+        begin_linear_picture();
+        begin_view(screen().width, screen().height);
+        if (clear) clear_area(0, 0, static_cast<int16_t>(screen().width), static_cast<int16_t>(screen().height));
     }
+    const View& v = view();
+    draw_area(f, 0, 0, static_cast<int16_t>(v.width), static_cast<int16_t>(v.height), false);
+    return f;
+}
 
-    while (key_poll() == 0) {
+void pan_view(pc::FileStream* f, uint32_t x, uint32_t y) {
+    View& v = view();
+    if (x == v.x && y == v.y) return;
+    int16_t width = static_cast<int16_t>(v.width), height = static_cast<int16_t>(v.height);
+    uint32_t ax = x > v.x ? x - v.x : v.x - x, ay = y > v.y ? y - v.y : v.y - y;
+    if (ax >= v.width || ay >= v.height || !screen_moves()) {
+        v.x = x, v.y = y;
+        draw_area(f, 0, 0, width, height, true);
+        return;
     }
-    pc::stream_close(f);
-    return 0;
+    // What stays in view moves against the pan; the rest comes in.
+    int16_t dx = static_cast<int16_t>(ax), dy = static_cast<int16_t>(ay);
+    bool right = x > v.x, down = y > v.y;
+    uint16_t w = static_cast<uint16_t>(width - dx), h = static_cast<uint16_t>(height - dy);
+    uint16_t from_x = right ? dx : 0, to_x = right ? 0 : dx, from_y = down ? dy : 0, to_y = down ? 0 : dy;
+    if (planar()) move_planar_area(from_x, from_y, to_x, to_y, w, h);
+    else move_linear_area(from_x, from_y, to_x, to_y, w, h);
+    v.x = x, v.y = y;
+    if (dx) draw_area(f, right ? static_cast<int16_t>(width - dx) : 0, 0, dx, height, true);
+    if (dy) draw_area(f, 0, down ? static_cast<int16_t>(height - dy) : 0, width, dy, true);
 }
 
 }  // namespace vuex

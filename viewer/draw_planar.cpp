@@ -8,26 +8,32 @@
 #include "viewer/rle.h"
 #include "viewer/stored_rows.h"
 #include "viewer/vga_registers.h"
+#include "viewer/view.h"
 
 namespace vuex {
 
 namespace {
 
-uint16_t screen_offset(int16_t y) {
-    return static_cast<uint16_t>(screen_geometry().start_address + static_cast<uint16_t>(y) * screen_geometry().row_bytes);
-}
-
-// The part of each row that is drawn, worked out once per image.
+// The part of each row that is drawn, worked out once per region.
 struct RowShape {
     uint16_t nb;    // bytes per plane row; 0 draws nothing
     uint8_t mask;   // keeps the image's pixels in byte nb - 1
+    uint16_t left;  // the region's first byte in a screen row
+    int16_t top;    // its first screen row
+    uint32_t column;   // the picture column at the region's left edge
 };
 PC_PROGRAM_BUFFER(RowShape, planar_shape, 1)
 
-RowShape row_shape(int16_t w, int16_t h) {
-    RowShape s{plane_bytes(w), last_byte_mask(w)};
-    if (h < 1) s.nb = 0;
+RowShape row_shape(const Region& r) {
+    RowShape s{plane_bytes(r.w), last_byte_mask(r.w), static_cast<uint16_t>(r.x / 8), r.y,
+               view().x + static_cast<uint32_t>(r.x)};
+    if (r.h < 1) s.nb = 0;
     return s;
+}
+
+uint16_t screen_offset(int16_t y) {
+    return static_cast<uint16_t>(screen_geometry().start_address + static_cast<uint16_t>(y) * screen_geometry().row_bytes +
+                                 planar_shape()->left);
 }
 
 // n bytes to video memory at `offset`, in double words; a block that
@@ -62,7 +68,7 @@ void draw_block_4bit(const RowShape& s, uint16_t in, uint16_t stride, int16_t st
     // first byte of the next row converted.
     if (step < 0) rows_to_planes(static_cast<uint16_t>(in + (count - 1) * stride), static_cast<int16_t>(-stride), 0, nb, count);
     else rows_to_planes(in, static_cast<int16_t>(stride), 0, nb, count);
-    bool whole = screen_geometry().row_bytes == nb;
+    bool whole = screen_geometry().row_bytes == nb && s.left == 0;
     for (int p = 0; p < 4; ++p) {
         if (s.mask != 0xFF)
             for (uint16_t last = static_cast<uint16_t>(nb - 1), row = 0; row < count; ++row, last = static_cast<uint16_t>(last + nb))
@@ -79,14 +85,14 @@ void draw_block_4bit(const RowShape& s, uint16_t in, uint16_t stride, int16_t st
 
 void draw_rows_4bit(pc::FileStream* f, const RowShape& s, int16_t h) {
     uint16_t per_block = block_rows(s.nb);
-    StoredRows r = stored_rows(h, static_cast<uint16_t>(4 * s.nb));
+    StoredRows r = stored_rows(s.top, h, static_cast<uint16_t>(4 * s.nb), s.column / 2);
     for (;;) {
         int16_t y = r.next_y;
         uint16_t rows = read_stored_rows(f, r);
         if (rows == 0) break;
         for (uint16_t done = 0; done < rows;) {
             uint16_t count = static_cast<uint16_t>(rows - done < per_block ? rows - done : per_block);
-            draw_block_4bit(s, static_cast<uint16_t>(done * r.stride), r.stride, r.step, y, count);
+            draw_block_4bit(s, static_cast<uint16_t>(r.first + done * r.stride), r.stride, r.step, y, count);
             done = static_cast<uint16_t>(done + count);
             y = static_cast<int16_t>(y + r.step * static_cast<int16_t>(count));
         }
@@ -96,13 +102,13 @@ void draw_rows_4bit(pc::FileStream* f, const RowShape& s, int16_t h) {
 // Planes 2 and 3 keep the zeros of the mode set: every pixel shows colour
 // 0 to 3.
 void draw_rows_2bit(pc::FileStream* f, const RowShape& s, int16_t h) {
-    StoredRows r = stored_rows(h, static_cast<uint16_t>(2 * s.nb));
+    StoredRows r = stored_rows(s.top, h, static_cast<uint16_t>(2 * s.nb), s.column / 4);
     for (;;) {
         int16_t y = r.next_y;
         uint16_t rows = read_stored_rows(f, r);
         if (rows == 0) break;
         for (uint16_t i = 0; i < rows; ++i, y = static_cast<int16_t>(y + r.step)) {
-            row_2bit_to_planes(static_cast<uint16_t>(i * r.stride), s.nb);
+            row_2bit_to_planes(static_cast<uint16_t>(r.first + i * r.stride), s.nb);
             copy_planes(s, y, 2);
         }
     }
@@ -115,19 +121,19 @@ void draw_rows_2bit(pc::FileStream* f, const RowShape& s, int16_t h) {
 // past the end of video memory's segment (then row by row, wrapping).
 void draw_rows_1bit(pc::FileStream* f, const RowShape& s, int16_t h) {
     vga::write_map_mask(0x01);
-    StoredRows r = stored_rows(h, s.nb);
+    StoredRows r = stored_rows(s.top, h, s.nb, s.column / 8);
     const ScreenGeometry& g = screen_geometry();
     int16_t screen_step = static_cast<int16_t>(r.step * static_cast<int16_t>(g.row_bytes));
     for (;;) {
         int16_t y = r.next_y;
         uint16_t rows = read_stored_rows(f, r);
         if (rows == 0) break;
-        pc::FarPtr in = input_at(0);
+        pc::FarPtr in = input_at(r.first);
         if (s.mask != 0xFF)
             for (uint16_t i = 0, last = static_cast<uint16_t>(in.off + s.nb - 1); i < rows; ++i, last = static_cast<uint16_t>(last + r.stride))
                 mask_byte(pc::FarPtr{last, in.seg}, s.mask);
         int16_t bottom = r.step < 0 ? y : static_cast<int16_t>(y + (rows - 1));
-        if (g.start_address + static_cast<uint32_t>(bottom) * g.row_bytes + s.nb <= 0x10000u) {
+        if (g.start_address + static_cast<uint32_t>(bottom) * g.row_bytes + s.left + s.nb <= 0x10000u) {
             pc::far_copy_rows(pc::FarPtr{screen_offset(y), vga::memory_segment}, screen_step, in, r.stride, s.nb, rows);
             continue;
         }
@@ -146,17 +152,18 @@ void rle4_row(int16_t y, const uint8_t* pixels, int16_t w) {
         uint8_t left = x < w ? pixels[x] : 0, right = x + 1 < w ? pixels[x + 1] : 0;
         pc::poke8(in.seg, static_cast<uint16_t>(in.off + j), static_cast<uint8_t>(left << 4 | (right & 15)));
     }
-    draw_block_4bit(s, 0, 0, 1, y, 1);
+    draw_block_4bit(s, 0, 0, 1, static_cast<int16_t>(s.top + y), 1);
 }
 
 }  // namespace
 
-void draw_planar(pc::FileStream* f, int16_t w, int16_t h) {
-    RowShape s = row_shape(w, h);
+void draw_planar(pc::FileStream* f, const Region& region) {
+    RowShape s = row_shape(region);
     if (s.nb == 0) return;
     *planar_shape() = s;
+    int16_t h = region.h;
     if (image_format().coding == Coding::rle4) {
-        decode_rle(f, true, w, h, rle4_row);
+        decode_rle(f, true, s.column, region.w, view().y + static_cast<uint32_t>(region.y), h, rle4_row);
         return;
     }
     switch (bmp_header().biBitCount) {

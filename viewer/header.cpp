@@ -97,10 +97,7 @@ bool header_is_supported(const BmpHeader& h) {
 
 uint16_t read_header(const char* file_name) {
     pc::FileStream* f = pc::stream_open(file_name);
-    if (!f) {
-        pc::console_printf(open_error_format, file_name);
-        return 1;
-    }
+    if (!f) return header_open_error;
     // A short file fills the record only as far as it reaches; the rest
     // keeps the zeros of static storage.
     BmpHeader& h = bmp_header();
@@ -112,11 +109,12 @@ uint16_t read_header(const char* file_name) {
         if (h.biBitCount <= 8) read_colour_table(f, h);
     }
     pc::stream_close(f);
-    if (!supported) {
-        pc::console_line("\a* Not Sopported File Format !! ");
-        return 1;
-    }
-    return 0;
+    return supported ? 0 : header_unsupported;
+}
+
+void print_header_error(uint16_t error, const char* file_name) {
+    if (error == header_open_error) pc::console_printf(open_error_format, file_name);
+    else pc::console_line("\a* Not Sopported File Format !! ");
 }
 
 }  // namespace vuex

@@ -44,9 +44,14 @@ constexpr uint32_t core_header_size = 12;
 constexpr uint32_t info_header_size = 40;
 
 // Reads the header into bmp_header and checks it; for an accepted file
-// fills image_format and the colour table.  0: accepted.  1: the file
-// cannot be opened or is not one VUEX shows; the message has been printed.
+// fills image_format and the colour table.  0: accepted, else one of the
+// errors below (nothing printed).
+constexpr uint16_t header_open_error = 1;    // the file cannot be opened
+constexpr uint16_t header_unsupported = 2;   // not a file VUEX shows
 uint16_t read_header(const char* file_name);
+
+// The error's message on standard output: the open error names the file.
+void print_header_error(uint16_t error, const char* file_name);
 
 // True when the record's fields (a core header already widened) pass the
 // acceptance conditions.

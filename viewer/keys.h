@@ -16,6 +16,12 @@ constexpr uint16_t read = 3;
 
 uint16_t key_service(uint16_t operation, uint8_t key);
 
+// Scan codes of the keys the viewer pages and pans with (the second byte
+// of an extended key), and the single-byte keys.
+constexpr uint8_t scan_home = 0x47, scan_up = 0x48, scan_page_up = 0x49, scan_left = 0x4B, scan_right = 0x4D,
+                  scan_down = 0x50, scan_page_down = 0x51;
+constexpr uint16_t key_escape = 0x1B, key_enter = 0x0D, key_space = 0x20, key_backspace = 0x08;
+
 uint16_t key_peek();                 // 0, or 0x8000 | the waiting byte
 uint16_t key_push_back(uint8_t key); // 0, or the value already held
 uint16_t key_read();                 // one byte, waiting for it

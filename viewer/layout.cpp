@@ -12,20 +12,12 @@ uint32_t image_rows(const BmpHeader& h) {
     return h.biHeight < 0 ? 0u - height : height;
 }
 
-int16_t drawn_width(const BmpHeader& h, const ScreenGeometry& g) {
-    if (h.biWidth < 1) return 0;
+uint16_t planar_view_width(const ScreenGeometry& g) {
     uint16_t screen = static_cast<uint16_t>(g.chars_per_line * 8);
-    // The plane buffers hold one row of 800 pixels: a wider screen (a mode
-    // with more than 100 character clocks) is drawn 800 pixels wide.
-    if (screen > static_cast<uint16_t>(max_row_pixels)) screen = max_row_pixels;
-    return static_cast<int16_t>(static_cast<uint32_t>(h.biWidth) < screen ? h.biWidth : screen);
+    return screen > static_cast<uint16_t>(max_row_pixels) ? max_row_pixels : screen;
 }
 
-int16_t drawn_rows(const BmpHeader& h, const ScreenGeometry& g) {
-    uint32_t rows = image_rows(h);
-    uint16_t screen = g.screen_rows > 0x7FFF ? 0x7FFF : g.screen_rows;
-    return static_cast<int16_t>(rows < screen ? rows : screen);
-}
+uint16_t planar_view_rows(const ScreenGeometry& g) { return g.screen_rows > 0x7FFF ? 0x7FFF : g.screen_rows; }
 
 uint16_t plane_bytes(int16_t w) {
     if (w < 1) return 0;
@@ -47,7 +39,7 @@ int32_t stored_row_length(const BmpHeader& h) {
     return wrap((width * h.biBitCount + 31u) / 32u * 4u);
 }
 
-int32_t stored_row_position(const BmpHeader& h, int32_t row_length, int16_t y) {
+int32_t stored_row_position(const BmpHeader& h, int32_t row_length, int32_t y) {
     // Bottom-up files store the bottom row first; top-down ones the top row.
     uint32_t row = is_top_down(h) ? static_cast<uint32_t>(static_cast<int32_t>(y))
                                   : static_cast<uint32_t>(h.biHeight) - 1u - static_cast<uint32_t>(static_cast<int32_t>(y));

@@ -86,8 +86,8 @@ void dac_entry(uint8_t red, uint8_t green, uint8_t blue) {
 
 void begin_linear_screen() { *current_bank() = no_bank; }
 
-void put_row(uint16_t y, pc::FarPtr src, uint16_t bytes) {
-    if (y < screen().height) put_bytes(static_cast<uint32_t>(y) * screen().pitch, src, bytes);
+void put_row(uint16_t x, uint16_t y, pc::FarPtr src, uint16_t bytes) {
+    if (y < screen().height) put_bytes(static_cast<uint32_t>(y) * screen().pitch + x * screen().pixel_bytes, src, bytes);
 }
 
 namespace {
@@ -97,13 +97,15 @@ namespace {
 // rows that lie wholly in one bank go with one bank selection, copied in
 // a loop or converted with one call; a row that crosses a boundary is
 // split there.
-void put_rows(uint16_t y, int16_t step, pc::FarPtr src, uint16_t stride, uint16_t rows, uint16_t pixels, bool bgr) {
+void put_rows(uint16_t x, uint16_t y, int16_t step, pc::FarPtr src, uint16_t stride, uint16_t rows, uint16_t pixels,
+              bool bgr) {
     const Screen& s = screen();
     uint16_t bytes = static_cast<uint16_t>(pixels * (bgr ? 4 : s.pixel_bytes));
+    uint16_t column = static_cast<uint16_t>(x * s.pixel_bytes);
     int16_t dst_step = static_cast<int16_t>(step * static_cast<int16_t>(s.pitch));
     while (rows > 0) {
         uint16_t n = 1;
-        uint32_t at = static_cast<uint32_t>(y) * s.pitch, room;
+        uint32_t at = static_cast<uint32_t>(y) * s.pitch + column, room;
         uint16_t off = window_offset(at, room);
         if (room < bytes) {
             if (bgr) put_bgr_row(at, src, pixels);
@@ -127,12 +129,41 @@ void put_rows(uint16_t y, int16_t step, pc::FarPtr src, uint16_t stride, uint16_
 
 }  // namespace
 
-void put_rows(uint16_t y, int16_t step, pc::FarPtr src, uint16_t stride, uint16_t rows, uint16_t pixels) {
-    put_rows(y, step, src, stride, rows, pixels, false);
+void put_rows(uint16_t x, uint16_t y, int16_t step, pc::FarPtr src, uint16_t stride, uint16_t rows, uint16_t pixels) {
+    put_rows(x, y, step, src, stride, rows, pixels, false);
 }
 
-void put_bgr_rows(uint16_t y, int16_t step, pc::FarPtr src, uint16_t stride, uint16_t rows, uint16_t pixels) {
-    put_rows(y, step, src, stride, rows, pixels, true);
+void put_bgr_rows(uint16_t x, uint16_t y, int16_t step, pc::FarPtr src, uint16_t stride, uint16_t rows, uint16_t pixels) {
+    put_rows(x, y, step, src, stride, rows, pixels, true);
+}
+
+void move_linear_area(uint16_t from_x, uint16_t from_y, uint16_t to_x, uint16_t to_y, uint16_t w, uint16_t h) {
+    const Screen& s = screen();
+    uint16_t bytes = static_cast<uint16_t>(w * s.pixel_bytes);
+    pc::FarPtr row = input_at(0);
+    // Upwards from the top row, downwards from the bottom one, so that no
+    // row is overwritten before it is copied.
+    bool up = to_y <= from_y;
+    for (uint16_t i = 0; i < h; ++i) {
+        uint16_t k = up ? i : static_cast<uint16_t>(h - 1 - i);
+        uint32_t from = static_cast<uint32_t>(from_y + k) * s.pitch + from_x * s.pixel_bytes;
+        for (uint16_t done = 0; done < bytes;) {
+            uint32_t room;
+            uint16_t off = window_offset(from + done, room);
+            uint16_t n = room < static_cast<uint32_t>(bytes - done) ? static_cast<uint16_t>(room) : static_cast<uint16_t>(bytes - done);
+            pc::far_copy_dwords(pc::FarPtr{static_cast<uint16_t>(row.off + done), row.seg}, pc::FarPtr{off, s.window_segment}, n);
+            done = static_cast<uint16_t>(done + n);
+        }
+        put_bytes(static_cast<uint32_t>(to_y + k) * s.pitch + to_x * s.pixel_bytes, row, bytes);
+    }
+}
+
+void clear_linear_area(uint16_t x, uint16_t y, uint16_t w, uint16_t h) {
+    const Screen& s = screen();
+    uint16_t bytes = static_cast<uint16_t>(w * s.pixel_bytes);
+    pc::FarPtr zeros = input_at(0);
+    for (uint16_t i = 0; i < bytes; ++i) pc::poke8(zeros.seg, static_cast<uint16_t>(zeros.off + i), 0);
+    for (uint16_t i = 0; i < h; ++i) put_bytes(static_cast<uint32_t>(y + i) * s.pitch + x * s.pixel_bytes, zeros, bytes);
 }
 
 void load_table_dac() {

@@ -7,9 +7,11 @@ namespace vuex {
 
 namespace {
 
-PC_PROGRAM_BUFFER(uint8_t, rle_row, max_linear_pixels)
+// The row and the stream's chunk share the per-pixel conversion's rows.
 constexpr uint16_t chunk_size = 512;
-PC_PROGRAM_BUFFER(uint8_t, rle_chunk, chunk_size)
+uint8_t* rle_row() { return row_scratch(); }
+uint8_t* rle_chunk() { return row_scratch() + max_linear_pixels; }
+static_assert(max_linear_pixels + chunk_size <= row_scratch_size, "the row and the chunk fit the scratch rows");
 
 // The stream's bytes, read a chunk at a time.
 struct Input {
@@ -31,6 +33,7 @@ struct Input {
 
 struct Row {
     uint32_t height;     // of the image
+    uint32_t left, top;
     int16_t w, rows;
     RleRowSink sink;
     uint32_t stored;     // stored row being decoded, 0 the bottom one
@@ -38,14 +41,14 @@ struct Row {
     bool set;            // a pixel of this row is set
 
     void put(uint8_t colour) {
-        if (x < static_cast<uint32_t>(w)) rle_row()[x] = colour, set = true;
-        if (x < 0xFFFF) ++x;
+        if (x - left < static_cast<uint32_t>(w) && x >= left) rle_row()[x - left] = colour, set = true;
+        if (x < 0xFFFFFFF0u) ++x;
     }
     // Hands the row on when it has pixels and is drawn, and clears it.
     void finish() {
         if (!set) return;
         uint32_t y = height - 1 - stored;
-        if (y < static_cast<uint32_t>(rows)) sink(static_cast<int16_t>(y), rle_row(), w);
+        if (y >= top && y - top < static_cast<uint32_t>(rows)) sink(static_cast<int16_t>(y - top), rle_row(), w);
         for (int16_t i = 0; i < w; ++i) rle_row()[i] = 0;
         set = false;
     }
@@ -59,11 +62,12 @@ struct Row {
 
 }  // namespace
 
-void decode_rle(pc::FileStream* f, bool four_bit, int16_t w, int16_t rows, RleRowSink sink) {
+void decode_rle(pc::FileStream* f, bool four_bit, uint32_t left, int16_t w, uint32_t top, int16_t rows, RleRowSink sink) {
     if (w < 1 || rows < 1) return;
     if (w > static_cast<int16_t>(max_linear_pixels)) w = max_linear_pixels;
+    pc::stream_seek(f, static_cast<int32_t>(bmp_header().bfOffBits));
     Input in{f, 0, 0, false};
-    Row row{static_cast<uint32_t>(bmp_header().biHeight), w, rows, sink, 0, 0, false};
+    Row row{static_cast<uint32_t>(bmp_header().biHeight), left, top, w, rows, sink, 0, 0, false};
     for (int16_t i = 0; i < w; ++i) rle_row()[i] = 0;
     for (;;) {
         uint8_t n = in.next(), c = in.next();

@@ -17,12 +17,13 @@
 
 namespace vuex {
 
-// Receives each drawn screen row y that a run has set pixels in: `w`
-// colour indices, one a byte.
+// Receives each drawn row that a run has set pixels in, as its place
+// among the rows drawn (0 the first): `w` colour indices, one a byte.
 using RleRowSink = void (*)(int16_t y, const uint8_t* pixels, int16_t w);
 
-// Decodes the image of bmp_header, the first `w` pixels of each row and
-// the top `rows` screen rows (w at most max_linear_pixels).
-void decode_rle(pc::FileStream* f, bool four_bit, int16_t w, int16_t rows, RleRowSink sink);
+// Decodes the image of bmp_header: of each picture row from `top` on,
+// `rows` of them, the `w` pixels from column `left` on (w at most
+// max_linear_pixels).
+void decode_rle(pc::FileStream* f, bool four_bit, uint32_t left, int16_t w, uint32_t top, int16_t rows, RleRowSink sink);
 
 }  // namespace vuex

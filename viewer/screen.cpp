@@ -75,6 +75,7 @@ bool read_mode(uint16_t number, ScreenKind kind, Screen& s) {
     if (granularity == 0 || granularity > 64 || size < granularity || size > 64) return false;
     uint16_t granules = static_cast<uint16_t>(size / granularity);
     s.window = window;
+    s.readable = (m[2 + window] & 0x02) != 0;
     s.window_segment = le16(m + 8 + 2 * window);
     s.bank_step = granules;
     s.window_span = static_cast<uint32_t>(granules) * granularity * 1024u;
@@ -98,6 +99,7 @@ Screen bios_screen(ScreenKind kind, uint16_t mode, uint16_t width, uint16_t heig
     s.pixel_bytes = 1;
     s.window_segment = 0xA000;
     s.window_span = 0x10000;
+    s.readable = true;
     return s;
 }
 
@@ -153,6 +155,9 @@ void choose_screen() {
     uint32_t w = static_cast<uint32_t>(h.biWidth), rows = image_rows(h);
     Screen& s = screen();
     if (h.biBitCount <= 4) {
+        // Larger than 800x600: a VESA 256-colour mode that holds it all.
+        if ((w > 800 || rows > 600) && find_vesa_mode(ScreenKind::indexed, w, rows, s) && s.width >= w && s.height >= rows)
+            return;
         // As many pixels as 640x480 holds in mode 12h, else 800x600.
         bool large = w > 640 || rows > 480;
         s = bios_screen(ScreenKind::planar16, large ? mode_800x600x16 : mode_640x480x16, large ? 800 : 640,

@@ -3,7 +3,9 @@
 //   planar16   1-, 2- and 4-bit images and RLE4: mode 12h (640x480) or
 //              6Ah (800x600), 16 colours in four bit planes
 //   indexed    8-bit images and RLE8, and direct-colour images dithered to
-//              the fixed colour cube: mode 13h, or a VESA 256-colour mode
+//              the fixed colour cube: mode 13h, or a VESA 256-colour mode;
+//              and 1- to 4-bit images larger than 800x600 on the smallest
+//              VESA 256-colour mode that holds them
 //   direct     16-, 24- and 32-bit images: a VESA direct-colour mode
 // A linear screen (indexed, direct) is drawn a row at a time at y * pitch
 // of its frame buffer, through the window at window_segment and the banks
@@ -34,6 +36,7 @@ struct Screen {
     uint32_t window_span;      // bytes of the frame buffer one bank shows
     uint16_t bank_step;        // window positions (granules) from one bank to the next
     uint8_t window;            // 0 window A, 1 window B
+    bool readable;             // the window can be read too (panning moves through it)
     bool dithered;             // a direct-colour image on an indexed screen
 };
 

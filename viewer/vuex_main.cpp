@@ -1,13 +1,12 @@
-// VUEX: shows a BMP file on the VGA screen until a key is pressed (VUEX
-// file.bmp), or prints its header (VUEX file.bmp d).
+// VUEX: shows BMP files on the VGA screen, one after the other, paged and
+// panned with keys (VUEX file.bmp ..., wildcards allowed), or prints their
+// headers (VUEX file.bmp ... d).
 #include "platform/console.h"
 #include "platform/pc.h"
 #include "platform/program.h"
-#include "platform/video_bios.h"
 #include "viewer/buffers.h"
-#include "viewer/display.h"
-#include "viewer/header.h"
-#include "viewer/screen.h"
+#include "viewer/paging.h"
+#include "viewer/picture_list.h"
 
 namespace vuex {
 
@@ -20,6 +19,14 @@ int usage() {
         "* 使用方法 \n"
         "* C>VUEX bmpname \n"
         "*     bmpname : BMP ファイル名、拡張子も含む。\n");
+    pc::console_text(
+        "* C>VUEX bmpname ... [d] \n"
+        "*     bmpname : いくつでも、ワイルドカード（* ?）も使えます。\n"
+        "*     d       : 最後に付けると、ヘッダを表示します。\n"
+        "* キー操作 \n"
+        "*     Space, Enter, PgDn : 次の画像    PgUp, BackSpace : 前の画像 \n"
+        "*     ←↑→↓ : 画面より大きい画像を動かす    Home : 左上に戻る \n"
+        "*     Esc : 終了    その他のキー : 次の画像 \n");
     return 1;
 }
 
@@ -33,13 +40,7 @@ int program_main(int argc, char** argv) {
         pc::console_line("\a* メモリが足りません。");
         return 1;
     }
-    if (read_header(argv[1]) != 0) return 1;
-    if (argc >= 3 && (argv[2][0] == 'd' || argv[2][0] == 'D')) return dump_header();
-
-    uint8_t saved_mode = pc::video_mode();
-    choose_screen();
-    set_screen_mode();
-    uint16_t result = show_image(argv[1]);
-    pc::set_video_mode(saved_mode);
-    return result;
+    bool dump = is_dump_switch(argc, argv);
+    list_pictures(argc - 1 - (dump ? 1 : 0), argv + 1);
+    return dump ? dump_pictures() : show_pictures();
 }

@@ -20,7 +20,8 @@ struct FileStream {
 
 namespace {
 
-constexpr int stream_count = 2;
+// One file open at a time: the programs read one file after the other.
+constexpr int stream_count = 1;
 FileStream streams[stream_count];
 
 // Reads from DOS at the stream's logical position into dst.

@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "platform/sim/dos.h"
 #include "platform/sim/cpu.h"
 
@@ -52,6 +55,34 @@ bool dos_component(const std::string& in, std::string& out) {
         }
     }
     return name >= 1 && name <= 8 && ext <= 3;
+}
+
+// A name or pattern in the 11 characters of a directory entry: the name
+// padded to 8, the extension to 3, upper case; a * fills the rest of its
+// field with ?.
+std::string directory_form(const std::string& in) {
+    std::string out(11, ' ');
+    size_t field = 0, at = 0;
+    for (size_t i = 0; i < in.size(); ++i) {
+        char c = in[i];
+        if (c == '.') {
+            field = 8, at = 8;
+            continue;
+        }
+        size_t end = field == 0 ? 8 : 11;
+        if (c == '*') {
+            while (at < end) out[at++] = '?';
+            continue;
+        }
+        if (at < end) out[at++] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    }
+    return out;
+}
+
+bool matches(const std::string& pattern, const std::string& name) {
+    for (size_t i = 0; i < 11; ++i)
+        if (pattern[i] != '?' && pattern[i] != name[i]) return false;
+    return true;
 }
 
 }  // namespace
@@ -134,6 +165,26 @@ void DosFiles::hand_out(pc::Regs& r, std::FILE* f) {
     while (open_.count(handle)) ++handle;
     open_[handle] = f;
     succeed(r, handle);
+}
+
+// The next found file into the DTA: attribute, time, date, size and the
+// name (13 bytes with its terminating 0) at 15h, 16h, 18h, 1Ah and 1Eh.
+bool DosFiles::find_next(pc::Regs& r) {
+    if (next_found_ >= found_.size()) return false;
+    const std::string& name = found_[next_found_].first;
+    uint32_t size = found_[next_found_++].second;
+    Machine& m = machine();
+    for (int i = 0; i < 0x15; ++i) m.store_linear(linear(dta_seg, static_cast<uint16_t>(dta_off + i)), 0);
+    m.store_linear(linear(dta_seg, static_cast<uint16_t>(dta_off + 0x15)), 0x20);
+    for (int i = 0; i < 4; ++i) {
+        m.store_linear(linear(dta_seg, static_cast<uint16_t>(dta_off + 0x16 + i)), 0);
+        m.store_linear(linear(dta_seg, static_cast<uint16_t>(dta_off + 0x1A + i)), static_cast<uint8_t>(size >> (8 * i)));
+    }
+    for (size_t i = 0; i < 13; ++i)
+        m.store_linear(linear(dta_seg, static_cast<uint16_t>(dta_off + 0x1E + i)),
+                       static_cast<uint8_t>(i < name.size() ? name[i] : 0));
+    succeed(r, 0);
+    return true;
 }
 
 bool DosFiles::interrupt(uint8_t number, pc::Regs& r) {
@@ -234,6 +285,35 @@ bool DosFiles::interrupt(uint8_t number, pc::Regs& r) {
         succeed(r, r.ax);
         return true;
     }
+    case 0x1A:
+        dta_seg = r.ds, dta_off = r.dx;
+        return true;
+    case 0x2F:
+        r.es = dta_seg, r.bx = dta_off;
+        return true;
+    case 0x4E: {
+        // The last component is the pattern; the rest names the directory.
+        std::string path = m.read_text(r.ds, r.dx);
+        size_t cut = path.find_last_of("\\:");
+        std::string pattern = cut == std::string::npos ? path : path.substr(cut + 1);
+        Resolved p = resolve((cut == std::string::npos ? "" : path.substr(0, cut + 1)) + "X");
+        if (pattern.empty() || !p.valid || !is_directory(p.directory)) return fail(r, 3), true;
+        std::vector<std::pair<std::string, uint32_t>> names;
+        for (const auto& e : std::filesystem::directory_iterator(p.directory)) {
+            std::string name = e.path().filename().string(), dos_name;
+            if (!e.is_regular_file() || !dos_component(name, dos_name) || dos_name != name) continue;
+            if (matches(directory_form(pattern), directory_form(name)))
+                names.emplace_back(name, static_cast<uint32_t>(e.file_size()));
+        }
+        std::sort(names.rbegin(), names.rend());
+        found_ = names;
+        next_found_ = 0;
+        if (!find_next(r)) fail(r, 2);
+        return true;
+    }
+    case 0x4F:
+        if (!find_next(r)) fail(r, 0x12);
+        return true;
     case 0x3E: {
         auto it = open_.find(r.bx);
         if (it == open_.end()) return fail(r, 6), true;

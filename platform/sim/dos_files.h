@@ -1,7 +1,11 @@
 // The simulated DOS file services 3Ch (create or truncate), 3Dh (open),
 // 3Fh (read), 40h (write to a file handle), 42h (move the file pointer),
 // 3Eh (close) and 41h (delete) onto host folders: each drive letter maps
-// to a host directory.  Failures tests can provoke:
+// to a host directory.  The disk transfer address (1Ah, 2Fh) and the
+// search for files by a pattern with * and ? (4Eh find first, 4Fh find
+// next: normal files only, the found entry in the DTA's last 22 bytes).
+// The model's directory order is the reverse of name order, so that a
+// program that needs its files in name order must sort them.  Failures tests can provoke:
 //   - a path whose directory does not exist (error 3), a name DOS refuses
 //     (error 3), a directory of that name (error 5), a file to open that
 //     does not exist (error 2);
@@ -71,7 +75,16 @@ public:
 
     bool interrupt(uint8_t number, pc::Regs& r) override;
 
+    // The disk transfer address (DOS sets it to PSP:80h at each program
+    // start; the model starts with 0:0 until a program sets it).
+    uint16_t dta_seg = 0, dta_off = 0;
+
 private:
+    // The files a search matched, in directory order, and the next one
+    // 4Fh hands out.
+    std::vector<std::pair<std::string, uint32_t>> found_;   // name, size
+    size_t next_found_ = 0;
+    bool find_next(pc::Regs& r);
     struct Resolved {
         char drive;
         std::string directory;   // host directory of the file

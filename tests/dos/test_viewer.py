@@ -5,7 +5,7 @@ VSNAP's own 256-colour captures among them."""
 import unittest
 
 from tools.dospc.bmp import colour_table, make_bmp, read_capture
-from tests.dos.pctest import PCTestCase, Press, Wait, sjis
+from tests.dos.pctest import BACKEND, PCTestCase, Press, Wait, sjis
 from tests.dos.screens import check_picture, dac_ramp, expected_mode13
 from tests.dos.pctest import setUpModule  # noqa: F401,E402  (one skip when the PC is missing)
 
@@ -46,7 +46,9 @@ class Viewer(PCTestCase):
     backends = ("dosbox", "qemu", "bochs")
 
     def test_images_are_shown_and_text_mode_comes_back(self):
-        box = self.pc()
+        # Bochs with its X display: its term display ends Bochs a while
+        # into the 1024x768 VESA screen of the largest 16-colour picture.
+        box = self.pc(**({"x_display": True} if BACKEND == "bochs" else {}))
         box.add_program("VUEX.EXE")
         box.add_program("TESTDRV.EXE")
         commands = []
@@ -77,7 +79,14 @@ class Viewer(PCTestCase):
         self.assertEqual(result.outputs[1], sjis(
             "*                      Torvanelworks VUEX Ver 0.6\n"
             "* このプログラムは、２色、１６色ＢＭＰファイルをＶＧＡ画面で表示します。\n"
-            "* 使用方法 \n* C>VUEX bmpname \n*     bmpname : BMP ファイル名、拡張子も含む。\n"))
+            "* 使用方法 \n* C>VUEX bmpname \n*     bmpname : BMP ファイル名、拡張子も含む。\n"
+            "* C>VUEX bmpname ... [d] \n"
+            "*     bmpname : いくつでも、ワイルドカード（* ?）も使えます。\n"
+            "*     d       : 最後に付けると、ヘッダを表示します。\n"
+            "* キー操作 \n"
+            "*     Space, Enter, PgDn : 次の画像    PgUp, BackSpace : 前の画像 \n"
+            "*     ←↑→↓ : 画面より大きい画像を動かす    Home : 左上に戻る \n"
+            "*     Esc : 終了    その他のキー : 次の画像 \n"))
         self.assertEqual(result.codes[2], 1)
         self.assertEqual(result.outputs[2], b"\a* <<NONE.BMP>> file open error!! \r\n")
         self.assertEqual(result.codes[3], 1)
@@ -104,13 +113,16 @@ class Viewer(PCTestCase):
         box.add_program("VUEX.EXE")
         box.add_program("TESTDRV.EXE")
         commands = ["VSNAP"]
-        for name, width, height, bits, f, _ in IMAGES:
+        # A 16-colour picture larger than 800x600 goes on a VESA 256-colour
+        # screen, which is VSNAP's VESA capture's to judge.
+        captured = [image for image in IMAGES if image[1] <= 800 and image[2] <= 600]
+        for name, width, height, bits, f, _ in captured:
             box.add_file(name, make_bmp(width, height, bits, f))
             commands += [SNAP_WHEN_DRAWN, "VUEX " + name, "TESTDRV getmode"]
         result = box.run(commands)
         if sjis("常駐に失敗しました") in result.outputs[0]:
             self.skipTest("VSNAP reports that it could not stay resident: installation is not in this build yet")
-        for i, (name, width, height, bits, f, screen) in enumerate(IMAGES):
+        for i, (name, width, height, bits, f, screen) in enumerate(captured):
             with self.subTest(name):
                 self.assertEqual(result.codes[3 * i + 2], 0)
                 self.assert_shown_and_captured(result, i, screen, width, height, bits, f)

@@ -65,7 +65,9 @@ TEST(VuexDisplay, DrawingValues) {
         SCOPED_TRACE(c.width);
         BmpHeader h = vuex_test::capture_header(c.width, 480, c.bits);
         vuex::ScreenGeometry g{c.chars_per_line, 480, 80, 0};
-        int16_t w = vuex::drawn_width(h, g);
+        // The width shown: the picture's, cut to the screen's (at most 800).
+        uint16_t room = vuex::planar_view_width(g);
+        int16_t w = static_cast<int16_t>(static_cast<uint32_t>(c.width) < room ? c.width : room);
         EXPECT_EQ(w, c.w);
         EXPECT_EQ(vuex::plane_bytes(w), c.nb);
         if (c.nb) {
@@ -73,13 +75,11 @@ TEST(VuexDisplay, DrawingValues) {
         }
         EXPECT_EQ(vuex::stored_row_length(h), c.length);
     }
-    // Rows: the height without its sign, cut to the screen's rows.
-    vuex::ScreenGeometry g{80, 480, 80, 0};
-    EXPECT_EQ(vuex::drawn_rows(vuex_test::capture_header(8, 600), g), 480);
-    EXPECT_EQ(vuex::drawn_rows(vuex_test::capture_header(8, 3), g), 3);
-    EXPECT_EQ(vuex::drawn_rows(vuex_test::capture_header(8, -3), g), 3);
-    EXPECT_EQ(vuex::drawn_rows(vuex_test::capture_header(8, 0x1FFFF), g), 480);
-    EXPECT_EQ(vuex::drawn_rows(vuex_test::capture_header(8, INT32_MIN), g), 480);
+    // Rows: the height without its sign; the screen's rows.
+    EXPECT_EQ(vuex::image_rows(vuex_test::capture_header(8, -3)), 3u);
+    EXPECT_EQ(vuex::image_rows(vuex_test::capture_header(8, INT32_MIN)), 0x80000000u);
+    EXPECT_EQ(vuex::planar_view_rows(vuex::ScreenGeometry{80, 480, 80, 0}), 480);
+    EXPECT_EQ(vuex::planar_view_rows(vuex::ScreenGeometry{80, 0xFFFF, 80, 0}), 0x7FFF);
     // Bottom-up: screen row 0 shows the last stored row, the bottom row the
     // first.  Top-down: screen row y shows stored row y.
     BmpHeader h = vuex_test::capture_header(640, 480);
@@ -118,6 +118,8 @@ void expect_images(const std::vector<ImageCase>& cases, Layout layout = {}) {
     for (const ImageCase& c : cases) {
         SCOPED_TRACE(c.what);
         vuex_test::Viewer v;
+        // Larger than 800x600: on mode 6Ah only when no VESA 256-colour mode holds it.
+        v.vesa().present = c.width <= 800 && c.height <= 600;
         v.add_file("IMAGE.BMP", make_bmp(c.width, c.height, c.bits, c.f, layout));
         v.keyboard().type({0x1B});
         sim::RunResult r = v.run("IMAGE.BMP");
@@ -286,6 +288,7 @@ TEST(VuexDisplay, PaletteSizeFollowsTheBitCount) {
 TEST(VuexDisplay, ScreenWiderThan800PixelsDraws800) {
     vuex_test::Viewer v;
     v.add_file("IMG.BMP", make_bmp(1056, 4, 4, pattern));
+    v.vesa().present = false;
     v.keyboard().type({'k'});
     v.after_mode_set = [](sim::Vga& vga) {
         vga.crtc[0x01] = 131;   // 132 character clocks, 1056 pixels

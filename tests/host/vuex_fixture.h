@@ -75,6 +75,22 @@ public:
     uint16_t shown_vesa_mode = 0;       // the VESA mode in force, 0 for none
     bool drawn = false;
 
+    // The screen at each wait for a key (the first poll after the key
+    // before it was read whole): the colour index each pixel shows and the
+    // mode, for runs over several pictures and pans.
+    struct Shot {
+        std::unique_ptr<sim::Vga> vga;
+        std::vector<uint8_t> frame;
+        uint16_t vesa_mode = 0;
+        uint16_t pitch = 0;
+        uint16_t mode = 0;   // the VESA mode, else the BIOS mode in force
+        int index(int x, int y) const {
+            if (vesa_mode) return frame[size_t(y) * pitch + size_t(x)];
+            return vga->shown_pixel(uint16_t(x), uint16_t(y));
+        }
+    };
+    std::vector<Shot> shots;
+
     // What the screen showed at the key wait at pixel x, y: red, green,
     // blue widened to 8 bits (the low bits 0), and how many bits of each
     // the screen has (6 for the DAC).
@@ -115,6 +131,9 @@ public:
     // it starts with.
     sim::RunResult run(const std::string& tail, uint32_t eflags = 0x0202) {
         drawn = false;
+        shots.clear();
+        new_wait_ = true;
+        second_byte_ = false;
         return ViewerPc::run(tail, eflags);
     }
 
@@ -130,10 +149,33 @@ public:
     }
 
 private:
+    bool new_wait_ = true, second_byte_ = false;
+
+    // At each DOS 06h poll: a shot when a whole key has been read since
+    // the last one; then whether the byte about to be read completes a key.
+    void on_poll() {
+        if (new_wait_) {
+            Shot s;
+            s.vga = std::make_unique<sim::Vga>(vga());
+            s.vesa_mode = vesa().current;
+            if (s.vesa_mode) s.frame = frame().memory, s.pitch = frame().pitch;
+            s.mode = s.vesa_mode ? s.vesa_mode : (bios().modes_set.empty() ? 0x03 : bios().modes_set.back());
+            shots.push_back(std::move(s));
+            new_wait_ = false;
+        }
+        if (keyboard().pending.empty()) return;
+        uint8_t b = keyboard().pending.front();
+        bool lead = b == 0x00 || b == 0x80 || (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+        if (second_byte_) second_byte_ = false, new_wait_ = true;
+        else if (lead) second_byte_ = true;
+        else new_wait_ = true;
+    }
+
     struct Hooks : sim::Device {
         Viewer& v;
         explicit Hooks(Viewer& viewer) : v(viewer) {}
         bool interrupt(uint8_t number, pc::Regs& r) override {
+            if (number == 0x21 && pc::hi(r.ax) == 0x06) v.on_poll();
             if (number == 0x21 && pc::hi(r.ax) == 0x06 && !v.drawn) {
                 v.shown = v.vga().planes, v.shown_dac = v.vga().dac, v.shown_attr = v.vga().attr;
                 v.shown_frame = v.frame().memory, v.shown_vesa_mode = v.vesa().current;

@@ -132,7 +132,14 @@ TEST(VuexHeader, NoArgumentPrintsBannerAndUsage) {
               "* このプログラムは、２色、１６色ＢＭＰファイルをＶＧＡ画面で表示します。\r\n"
               "* 使用方法 \r\n"
               "* C>VUEX bmpname \r\n"
-              "*     bmpname : BMP ファイル名、拡張子も含む。\r\n");
+              "*     bmpname : BMP ファイル名、拡張子も含む。\r\n"
+              "* C>VUEX bmpname ... [d] \r\n"
+              "*     bmpname : いくつでも、ワイルドカード（* ?）も使えます。\r\n"
+              "*     d       : 最後に付けると、ヘッダを表示します。\r\n"
+              "* キー操作 \r\n"
+              "*     Space, Enter, PgDn : 次の画像    PgUp, BackSpace : 前の画像 \r\n"
+              "*     ←↑→↓ : 画面より大きい画像を動かす    Home : 左上に戻る \r\n"
+              "*     Esc : 終了    その他のキー : 次の画像 \r\n");
 }
 
 TEST(VuexHeader, DumpOfACaptureHeader) {
@@ -211,12 +218,13 @@ TEST(VuexHeader, DumpFieldsAndEntryCounts) {
     }
 }
 
-TEST(VuexHeader, SecondArgumentChoosesDumpOrDisplay) {
+// A last argument that begins with d or D (and holds no "."): the dump;
+// the arguments before it are the files (viewer pictures tests).
+TEST(VuexHeader, LastArgumentChoosesDumpOrDisplay) {
     struct Case {
         const char* tail;
         bool dump;
-    } cases[] = {{"A.BMP d", true}, {"A.BMP D", true},   {"A.BMP dx", true}, {"A.BMP Display", true},
-                 {"A.BMP", false},  {"A.BMP x", false},  {"A.BMP /d", false}, {"A.BMP e d", false}};
+    } cases[] = {{"A.BMP d", true}, {"A.BMP D", true}, {"A.BMP dx", true}, {"A.BMP Display", true}, {"A.BMP", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tail);
         vuex_test::Viewer v;
@@ -255,6 +263,7 @@ TEST(VuexHeader, ModeChoiceAndRestore) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         vuex_test::Viewer v;
         v.bios().mode = 0x83;
+        v.vesa().present = false;   // 1024x768 would go on a VESA 256-colour mode
         v.add_file("A.BMP", with_image(capture_header(c.width, c.height)));
         v.keyboard().type({0x0D});
         sim::RunResult r = v.run("A.BMP");

@@ -4,6 +4,7 @@
 #include "platform/program.h"
 #include "tools/dos/driver.h"
 #include "tools/dos/driver_keys.h"
+#include "tools/dos/driver_pages.h"
 #include "tools/dos/driver_bench.h"
 #include "tools/dos/driver_screen.h"
 #include "tools/dos/driver_screen_kinds.h"
@@ -22,6 +23,7 @@ const Command commands[] = {
     {"echo", "echo TEXT...     print the arguments", print_text},
     {"later", "later P K CODE   resident: INT 05h after P ticks, key CODE after K", type_later},
     {"pollsnap", "pollsnap K CODE  resident: INT 05h at a program's first key poll, key CODE K ticks on", snap_at_poll},
+    {"pagesnap", "pagesnap K CODE... resident: INT 05h at each key wait, the next CODE K ticks on", snap_each_page},
     {"key", "key CODE         put key CODE into the BIOS keyboard buffer", type_key},
     {"getmode", "getmode          print the video mode", show_mode},
     {"clock", "clock            print the BIOS tick count", show_clock},
