@@ -9,7 +9,10 @@
 //                         AH=08h); prints the key
 //   writeuntil FILE       create FILE, mark "writing", then write 512-byte
 //                         records through DOS until a key is in the BIOS
-//                         buffer; prints the number of records
+//                         buffer (exit 3 when none came in 60 s of timer
+//                         ticks); the file holds the last `wrap_records`
+//                         of them, record n at n mod wrap_records; prints
+//                         the number of records
 //   tones                 resident: at every timer tick, report the speaker
 //   pollmark              resident: mark "keypoll" at the first console
 //                         poll (INT 21h AH=06h DL=FFh) of a later program
@@ -17,6 +20,7 @@
 //                         DOS with key CODE and mark "answered"
 #include "platform/console.h"
 #include "platform/dos_file.h"
+#include "platform/hw/bios_data.h"
 #include "platform/pc.h"
 #include "platform/program.h"
 #include "tools/dos/driver.h"
@@ -34,9 +38,22 @@ namespace {
 
 constexpr uint16_t debug_port = 0xE9;
 constexpr uint16_t record_bytes = 512;
-constexpr uint16_t most_records = 4000;   // 2 MB: a host that never answers
+// A capture pending during DOS writes waits seconds for a tick that finds
+// DOS free, longer on a loaded host: the writes go on for a minute of the
+// PC's own time, over and over the file's first 2 MB so the disk never fills.
+constexpr uint16_t write_ticks = 1092;
+constexpr uint16_t wrap_records = 4000;
 
 PC_PROGRAM_BUFFER(uint8_t, record, record_bytes)
+
+// Moves the file pointer back to the start (DOS 42h); false on an error.
+bool seek_start(uint16_t handle) {
+    pc::Regs r{};
+    r.ax = 0x4200;
+    r.bx = handle;
+    pc::int21(r);
+    return !(r.flags & pc::flag_carry);
+}
 
 }  // namespace
 
@@ -91,10 +108,14 @@ int write_until_key(int argc, char** argv) {
     if (argc != 2) return 1;
     uint16_t handle = pc::dos_create(pc::far_of(argv[1]));
     if (!handle) return 2;
+    pc::interrupts_on();
     debug_text("writing\n");
-    uint16_t n = 0;
+    unsigned long n = 0;
     bool stopped = false;
-    while (n < most_records) {
+    uint16_t ticks = 0;
+    uint16_t last = bda::ticks16();
+    while (ticks < write_ticks) {
+        if (n && n % wrap_records == 0 && !seek_start(handle)) break;
         uint8_t* r = record();
         for (uint16_t i = 0; i < record_bytes / 2; ++i) {
             uint16_t w = static_cast<uint16_t>(n * 256 + i);
@@ -108,9 +129,14 @@ int write_until_key(int argc, char** argv) {
             stopped = true;
             break;
         }
+        // Ticks seen go by; the jump back at midnight counts as one.
+        uint16_t now = bda::ticks16();
+        uint16_t passed = static_cast<uint16_t>(now - last);
+        ticks = static_cast<uint16_t>(ticks + (passed > write_ticks ? 1 : passed));
+        last = now;
     }
     pc::dos_close(handle);
-    pc::console_printf("records %u\n", static_cast<unsigned>(n));
+    pc::console_printf("records %lu\n", n);
     return stopped ? 0 : 3;
 }
 
