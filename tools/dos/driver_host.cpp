@@ -41,7 +41,6 @@ constexpr uint16_t record_bytes = 512;
 // A capture pending during DOS writes waits seconds for a tick that finds
 // DOS free, longer on a loaded host: the writes go on for a minute of the
 // PC's own time, over and over the file's first 2 MB so the disk never fills.
-constexpr uint16_t write_ticks = 1092;
 constexpr uint16_t wrap_records = 4000;
 
 PC_PROGRAM_BUFFER(uint8_t, record, record_bytes)
@@ -72,6 +71,22 @@ uint16_t bios_key() {
     uint16_t ax = 0x0000;
     asm volatile("int $0x16" : "+a"(ax) : : "memory", "cc");
     return ax;
+}
+
+bool take_key() {
+    if (!key_waiting()) return false;
+    bios_key();
+    return true;
+}
+
+TickBound::TickBound(uint16_t limit) : limit_(limit), ticks_(0), last_(bda::ticks16()) {}
+
+bool TickBound::passed() {
+    uint16_t now = bda::ticks16();
+    uint16_t gone = static_cast<uint16_t>(now - last_);
+    ticks_ = static_cast<uint16_t>(ticks_ + (gone > limit_ ? 1 : gone));
+    last_ = now;
+    return ticks_ >= limit_;
 }
 
 int mark_host(int argc, char** argv) {
@@ -112,9 +127,8 @@ int write_until_key(int argc, char** argv) {
     debug_text("writing\n");
     unsigned long n = 0;
     bool stopped = false;
-    uint16_t ticks = 0;
-    uint16_t last = bda::ticks16();
-    while (ticks < write_ticks) {
+    TickBound bound(minute_of_ticks);
+    while (!bound.passed()) {
         if (n && n % wrap_records == 0 && !seek_start(handle)) break;
         uint8_t* r = record();
         for (uint16_t i = 0; i < record_bytes / 2; ++i) {
@@ -124,16 +138,10 @@ int write_until_key(int argc, char** argv) {
         }
         if (pc::dos_write(handle, pc::far_of(r), record_bytes) != record_bytes) break;
         ++n;
-        if (key_waiting()) {
-            bios_key();
+        if (take_key()) {
             stopped = true;
             break;
         }
-        // Ticks seen go by; the jump back at midnight counts as one.
-        uint16_t now = bda::ticks16();
-        uint16_t passed = static_cast<uint16_t>(now - last);
-        ticks = static_cast<uint16_t>(ticks + (passed > write_ticks ? 1 : passed));
-        last = now;
     }
     pc::dos_close(handle);
     pc::console_printf("records %lu\n", n);

@@ -20,13 +20,19 @@ def keep(work):
     """Copies `work` under FOLDER; the copy's path."""
     os.makedirs(FOLDER, exist_ok=True)
     kept = os.path.join(FOLDER, time.strftime("%Y%m%d-%H%M%S-") + os.path.basename(work))
-    shutil.copytree(work, kept, ignore=lambda folder, names: (
-        [n for n in names if n.endswith(LOG_ENDINGS)] if folder == work else []))
+    shutil.copytree(work, kept, ignore=lambda folder, names: [n for n in names if _later(folder, n, work)])
     for name in os.listdir(work):
         if name.endswith(LOG_ENDINGS):
             _copy_head(os.path.join(work, name), os.path.join(kept, name))
     _drop_oldest()
     return kept
+
+
+def _later(folder, name, work):
+    """Left out of the copy: the logs, copied after it, and what is no
+    file or folder (QEMU's monitor socket)."""
+    path = os.path.join(folder, name)
+    return (folder == work and name.endswith(LOG_ENDINGS)) or not (os.path.isfile(path) or os.path.isdir(path))
 
 
 def _copy_head(source, target):
