@@ -11,7 +11,7 @@ DOSBox), the module reports one skip that names it.
 import unittest
 
 from tools import dospc
-from tools.dospc import BUILD, DOS_DIR, ROOT, TONE, Press, Wait, sjis  # noqa: F401
+from tools.dospc import BUILD, DOS_DIR, ROOT, TONE, Pause, Press, Wait, sjis  # noqa: F401
 
 BACKEND = dospc.default_backend()
 

@@ -1,5 +1,5 @@
 """What the host does while the guest runs, in order: wait for a text the
-guest writes to the debug console (port E9h), or press keys.
+guest writes to the debug console (port E9h), press keys, or pause.
 
 A Wait matches a regular expression (bytes) in what the guest wrote after
 the end of the previous match; the matches are kept in Result.matches.
@@ -31,3 +31,14 @@ class Press:
 
     def __repr__(self):
         return "Press(%r)" % self.keys
+
+
+class Pause:
+    """A pause of the host of `seconds` (a key pressed at a moment of the
+    guest's that follows no line it writes)."""
+
+    def __init__(self, seconds):
+        self.seconds = seconds
+
+    def __repr__(self):
+        return "Pause(%g)" % self.seconds

@@ -17,7 +17,7 @@ import time
 
 from tools.dospc import disks, kept
 from tools.dospc.common import BasePC, Result, RunFailed, Unavailable, batch_lines, write_batch
-from tools.dospc.events import Press, Wait
+from tools.dospc.events import Pause, Press, Wait
 from tools.dospc.guest import BOOT_MARK, port_program
 
 # A boot takes one or two seconds, more on a loaded host; SeaBIOS's disk
@@ -144,6 +144,8 @@ class FreeDosPC(BasePC):
                         matches.append(guest.wait(step, min(deadline, time.monotonic() + step.timeout)))
                     elif isinstance(step, Press):
                         self._press(guest, step.keys)
+                    elif isinstance(step, Pause):
+                        guest.pause(step.seconds)
                     else:
                         raise TypeError(step)
                 if events and time.monotonic() + self.after_events < deadline:

@@ -112,6 +112,10 @@ class Guest:
         self.position = m.end()
         return m
 
+    def pause(self, seconds):
+        """Waits `seconds`, watching."""
+        self._until(lambda: None, time.monotonic() + seconds)
+
     def _end(self):
         at = self.buffer.find(END_MARK, self.start)
         return len(self.buffer) if at < 0 else at
