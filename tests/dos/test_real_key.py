@@ -13,7 +13,7 @@ import os
 import re
 import unittest
 
-from tests.dos.pctest import TONE, PCTestCase, Press, Wait, sjis
+from tests.dos.pctest import LONG_TONE, PCTestCase, Press, Wait, sjis
 from tests.dos.records import check_records, record_count
 from tests.dos.screens import check_capture
 from tests.dos.pctest import setUpModule  # noqa: F401,E402  (one skip when the PC is missing)
@@ -21,7 +21,6 @@ from tests.dos.pctest import setUpModule  # noqa: F401,E402  (one skip when the 
 BACKENDS = ("qemu", "bochs")
 
 CONVENTIONAL = sjis("* コンベンショナルメモリに常駐します。\n")
-LONG_TONE = rb"\[tone(\+{8,10})\]\n"
 KEY_ENTER_BIOS = b"key 1C0D\r\n"
 KEY_ENTER_DOS = b"key 000D\r\n"
 

@@ -16,7 +16,7 @@ import random
 import re
 import unittest
 
-from tests.dos.pctest import PCTestCase, Pause, Press, Wait, sjis
+from tests.dos.pctest import FAILED_TONES, LONG_TONE, PCTestCase, Pause, Press, Wait, sjis
 from tests.dos.records import check_records, record_count
 from tests.dos.screens import check_capture
 from tests.dos.pctest import setUpModule  # noqa: F401,E402  (one skip when the PC is missing)
@@ -29,7 +29,7 @@ MODES = (0x12, 0x10)
 SEED = 24
 # What a press ends in: the long tone of a written file, or the four short
 # tones of a failed capture (matched so that the run goes on to the end).
-OUTCOME = rb"\[tone\+{8,10}\]\n|(?:\[tone\+{1,3}\]\n){4}"
+OUTCOME = LONG_TONE + b"|" + FAILED_TONES
 # A press comes this long (seconds, at most) after the program in front
 # said where it is, or after the tone of the press before.
 MOST_PAUSE = 0.6

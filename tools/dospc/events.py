@@ -4,11 +4,18 @@ guest writes to the debug console (port E9h), press keys, or pause.
 A Wait matches a regular expression (bytes) in what the guest wrote after
 the end of the previous match; the matches are kept in Result.matches.
 TONE matches one tone of the PC speaker as TESTDRV's tone watch reports
-it; the number of "+" is its length in timer ticks.
+it; the number of "+" is its length in timer ticks.  VSNAP sounds one
+tone of 8 to 10 ticks for a written file (LONG_TONE) and four of one tick
+for a failed one (FAILED_TONES), timed by the tick count: when a loaded
+host holds the emulated PC back, ticks come two at once and a tone lasts a
+tick or two longer, which the patterns allow.
 """
 import re
 
 TONE = rb"\[tone(\+*)\]\n"
+LONG_TONE = rb"\[tone(\+{8,16})\]\n"
+SHORT_TONE = rb"\[tone\+{1,3}\]\n"
+FAILED_TONES = SHORT_TONE * 4
 
 
 class Wait:

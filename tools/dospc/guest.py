@@ -22,8 +22,10 @@ from tools.dospc.common import RunFailed
 
 BOOT_MARK = b"dospc: booted\n"
 END_MARK = b"dospc: end\n"
-# Seconds between two looks of the watch.
+# Seconds between two looks of the watch, and those the reader has to
+# read the rest of the emulator's output once it has ended.
 WATCH_PERIOD = 0.5
+READ_BOUND = 10
 
 
 def port_program(texts, tail=b"\xcd\x20"):
@@ -139,16 +141,21 @@ class Guest:
         return self.err.read().decode(errors="replace").strip()
 
     def finish(self, deadline, late):
-        """The emulator's exit status, once it has ended by `deadline`;
-        `late` says in the failure what the bound was."""
+        """The emulator's exit status, once it has ended by `deadline` and
+        all it wrote has been read; `late` says in the failure what the
+        bound was."""
         while True:
             self.check()
             left = deadline - time.monotonic()
             try:
-                return self.process.wait(max(0.0, min(left, WATCH_PERIOD)))
+                status = self.process.wait(max(0.0, min(left, WATCH_PERIOD)))
+                break
             except subprocess.TimeoutExpired:
                 if left <= WATCH_PERIOD:
                     raise RunFailed("the run did not end %s" % late) from None
+        # The end mark may still be in the pipe when the process is gone.
+        self.reader.join(READ_BOUND)
+        return status
 
     def kill(self):
         if self.process.poll() is None:
