@@ -6,9 +6,9 @@ the end of the previous match; the matches are kept in Result.matches.
 TONE matches one tone of the PC speaker as TESTDRV's tone watch reports
 it; the number of "+" is its length in timer ticks.  VSNAP sounds one
 tone of 8 to 10 ticks for a written file (LONG_TONE) and four of one tick
-for a failed one (FAILED_TONES), timed by the tick count: when a loaded
-host holds the emulated PC back, ticks come two at once and a tone lasts a
-tick or two longer, which the patterns allow.
+for a failed one (FAILED_TONES), timed by the tick count; on a loaded
+host the emulated PC's ticks come unevenly and a tone was heard a tick
+longer (11 ticks on QEMU), which the patterns allow.
 """
 import re
 
