@@ -102,7 +102,7 @@ class Soak(PCTestCase):
             if front == "write":
                 check_records(self, result.read("W%d.DAT" % i), record_count(output))
             elif front == "read":
-                reads, differ, failed = map(int, READS.match(output).groups())
+                _, differ, failed = map(int, READS.match(output).groups())
                 self.assertEqual((differ, failed), (0, 0), output)
             else:
                 self.assertEqual(output, FRONTS[front][2])
