@@ -30,7 +30,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from tools import dospc  # noqa: E402
-from tools.dospc import ROOT, Press, Wait  # noqa: E402
+from tools.dospc import LONG_TONE, ROOT, Press, Wait  # noqa: E402
 from tools.dospc.bmp import make_bmp, read_capture  # noqa: E402
 
 WIDTH, HEIGHT = 640, 480
@@ -81,7 +81,7 @@ def main():
             # has ended; the host presses the keys then.
             result = pc.run(["VSNAP", "TESTDRV tones", "TESTDRV pollmark", "VUEX SAMPLE.BMP", "VSNAP /A",
                              "VSNAP /R"],
-                            events=[Wait("keypoll"), Press("shift-print"), Wait(rb"\[tone(\+{8,10})\]\n"),
+                            events=[Wait("keypoll"), Press("shift-print"), Wait(LONG_TONE),
                                     Press("ret")])
             vuex, status, removal = 3, 4, 5
             print("1. Installed VSNAP on FreeDOS (no EMS, no upper memory); it said:")

@@ -11,7 +11,8 @@ DOSBox), the module reports one skip that names it.
 import unittest
 
 from tools import dospc
-from tools.dospc import BUILD, DOS_DIR, ROOT, TONE, Press, Wait, sjis  # noqa: F401
+from tools.dospc import (BUILD, DOS_DIR, FAILED_TONES, LONG_TONE, ROOT, SHORT_TONE, TONE, Pause, Press,  # noqa: F401
+                         Wait, sjis)
 
 BACKEND = dospc.default_backend()
 

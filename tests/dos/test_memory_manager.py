@@ -10,9 +10,10 @@ physical page lies is left alone."""
 import os
 import re
 
-from tests.dos.pctest import PCTestCase, Press, Wait, sjis
+from tests.dos.pctest import LONG_TONE, PCTestCase, Press, Wait, sjis
 from tests.dos.screens import check_capture
-from tests.dos.test_real_key import KEY_ENTER_BIOS, KEY_ENTER_DOS, LONG_TONE, capture, check_records
+from tests.dos.records import check_records, record_count
+from tests.dos.test_real_key import KEY_ENTER_BIOS, KEY_ENTER_DOS, capture
 from tests.dos.test_resident import (CONVENTIONAL_LINE, EMS_LINE, UPPER_LINE, blocks, kept_paragraphs,
                                      needs_capture_code, vectors)
 from tests.dos.pctest import setUpModule  # noqa: F401,E402  (one skip when the PC is missing)
@@ -97,8 +98,7 @@ class Placements(PCTestCase):
                 self.assertEqual(out["bios wait"][0], KEY_ENTER_BIOS)
                 self.assertEqual(out["suspended"][0], KEY_ENTER_BIOS)
                 self.assertEqual(out["dos wait"][0], KEY_ENTER_DOS)
-                records = int(re.match(rb"records (\d+)\r\n$", out["dos writes"][0]).group(1))
-                check_records(self, result.read("W.DAT"), records)
+                check_records(self, result.read("W.DAT"), record_count(out["dos writes"][0]))
                 self.assertIn(b"registers changed 0000", out["probe"][0])
                 if manager.get("ems"):
                     self.assertIn(b"ems mapping kept", out["probe"][0])

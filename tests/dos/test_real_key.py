@@ -11,17 +11,16 @@ and while it writes a file through DOS, in modes 12h, 10h and 6Ah; presses
 in a row; suspend, resume, status and removal seen through the key."""
 import os
 import re
-import struct
 import unittest
 
-from tests.dos.pctest import TONE, PCTestCase, Press, Wait, sjis
+from tests.dos.pctest import LONG_TONE, PCTestCase, Press, Wait, sjis
+from tests.dos.records import check_records, record_count
 from tests.dos.screens import check_capture
 from tests.dos.pctest import setUpModule  # noqa: F401,E402  (one skip when the PC is missing)
 
 BACKENDS = ("qemu", "bochs")
 
 CONVENTIONAL = sjis("* コンベンショナルメモリに常駐します。\n")
-LONG_TONE = rb"\[tone(\+{8,10})\]\n"
 KEY_ENTER_BIOS = b"key 1C0D\r\n"
 KEY_ENTER_DOS = b"key 000D\r\n"
 
@@ -37,15 +36,6 @@ def vectors(output):
 
 def count(output):
     return int(re.search(rb"count (\d+)", output).group(1))
-
-
-def check_records(test, data, records):
-    """TESTDRV writeuntil's file: `records` records of 512 bytes, record n
-    holding the words n*256 + i."""
-    test.assertEqual(len(data), 512 * records)
-    for n in range(records):
-        want = struct.pack("<256H", *((n * 256 + i) & 0xFFFF for i in range(256)))
-        test.assertEqual(data[512 * n:512 * (n + 1)], want, "record %d" % n)
 
 
 class WhileWaiting(PCTestCase):
@@ -73,8 +63,7 @@ class WhileWaiting(PCTestCase):
                 # The foreground went on and got its key each time.
                 self.assertEqual(out[4], KEY_ENTER_BIOS)
                 self.assertEqual(out[5], KEY_ENTER_DOS)
-                records = int(re.match(rb"records (\d+)\r\n$", out[6]).group(1))
-                check_records(self, result.read("W.DAT"), records)
+                check_records(self, result.read("W.DAT"), record_count(out[6]))
                 for n in range(3):
                     check_capture(self, result.path("VSNAP%02d.BMP" % n), mode)
                 self.assertIn(sjis("* ファイル出力番号： 03 \n"), out[8])

@@ -6,20 +6,17 @@ import os
 import re
 import unittest
 
-from tests.dos.pctest import PCTestCase, Press, Wait, sjis
+from tests.dos.pctest import FAILED_TONES, LONG_TONE, SHORT_TONE, PCTestCase, Press, Wait, sjis
 from tests.dos.screens import check_capture
-from tests.dos.test_real_key import KEY_ENTER_BIOS, KEY_ENTER_DOS, LONG_TONE
+from tests.dos.test_real_key import KEY_ENTER_BIOS, KEY_ENTER_DOS
 from tools.dospc.disks import KEEP_TEXT
 from tests.dos.pctest import setUpModule  # noqa: F401,E402  (one skip when the PC is missing)
 
 BACKENDS = ("qemu", "bochs")
 
-SHORT_TONE = rb"\[tone\+\]\n"
-FAILURE = SHORT_TONE * 4
-FAILURE_LOG = b"[tone+]\n" * 4
 # The outcome of a capture onto a full disk: the long tone of a written
 # file or the four short tones of a failed one.
-EITHER = rb"(%s|%s)" % (LONG_TONE, FAILURE)
+EITHER = rb"(%s|%s)" % (LONG_TONE, FAILED_TONES)
 
 
 class CriticalErrors(PCTestCase):
@@ -45,8 +42,8 @@ class CriticalErrors(PCTestCase):
                                                 + sjis("* コンベンショナルメモリに常駐します。\n")), out[0])
                 self.assertEqual(codes[1:], [0] * 8, out)
                 self.assertEqual((out[5], out[6]), (KEY_ENTER_BIOS, KEY_ENTER_DOS))
-                # Four tones of one tick each, twice, and nothing else.
-                self.assertEqual(result.log, b"waitkey\n" + FAILURE_LOG + b"waitkey\n" + FAILURE_LOG)
+                # Four short tones, twice, and nothing else.
+                self.assertRegex(result.log, b"^waitkey\n" + FAILED_TONES + b"waitkey\n" + FAILED_TONES + b"$")
                 # A failed job uses up its number.
                 self.assertIn(sjis("* ファイル出力番号： 02 \n"), out[8])
                 if drive_b == "readonly":

@@ -10,14 +10,13 @@ registers that the foreground set to odd values are the same after the
 installed copy's capture."""
 import unittest
 
-from tests.dos.pctest import PCTestCase, Press, Wait
+from tests.dos.pctest import LONG_TONE, PCTestCase, Press, Wait
 from tests.dos.screens import (check_picture, dac_ramp, expected_mode13, expected_mode_x, expected_text, read_fonts,
                                second_font, text_dac)
 from tests.dos.pctest import setUpModule  # noqa: F401,E402  (one skip when the PC is missing)
 
 BACKENDS = ("dosbox", "qemu", "bochs")
 
-LONG_TONE = rb"\[tone(\+{8,10})\]\n"
 INDEXES = b"indexes 13 03 07 31 data\r\n"
 TEXT = ["TESTDRV textpattern", "TESTDRV fonts", "TESTDRV fontdump FONTS.BIN"]
 

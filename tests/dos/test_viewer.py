@@ -5,7 +5,7 @@ VSNAP's own 256-colour captures among them."""
 import unittest
 
 from tools.dospc.bmp import colour_table, make_bmp, read_capture
-from tests.dos.pctest import BACKEND, PCTestCase, Press, Wait, sjis
+from tests.dos.pctest import BACKEND, LONG_TONE, PCTestCase, Press, Wait, sjis
 from tests.dos.screens import check_picture, dac_ramp, expected_mode13
 from tests.dos.pctest import setUpModule  # noqa: F401,E402  (one skip when the PC is missing)
 
@@ -217,7 +217,7 @@ class ViewerRealKey(PCTestCase):
         for name, width, height, bits, f, _ in images:
             pc.add_file(name, make_bmp(width, height, bits, f))
             commands += ["TESTDRV pollmark", "VUEX " + name, "TESTDRV getmode"]
-            events += [Wait("keypoll"), Press("shift-print"), Wait(rb"\[tone\+{8,10}\]\n"), Press("ret")]
+            events += [Wait("keypoll"), Press("shift-print"), Wait(LONG_TONE), Press("ret")]
         result = pc.run(commands, events=events)
         for i, (name, width, height, bits, f, screen) in enumerate(images):
             with self.subTest(name):

@@ -46,13 +46,31 @@ uint16_t ems_page_frame();
 int keep_ems_page(int argc, char** argv);
 int keep_low_memory(int argc, char** argv);
 // Commands for a PC watched by its host through port E9h (driver_host.cpp),
-// and what they share: text to the host, the BIOS keyboard.
+// and what they share: text to the host, the BIOS keyboard, a bound of
+// the PC's own time for the loops that run until a key.
 void debug_text(const char* text);
 bool key_waiting();
 uint16_t bios_key();
+bool take_key();   // reads a key when one is waiting; whether it did
+
+constexpr uint16_t minute_of_ticks = 1092;
+
+// The timer ticks seen go by since it was made (the count's jump back at
+// midnight counts as one), up to `limit`.
+class TickBound {
+public:
+    explicit TickBound(uint16_t limit);
+    bool passed();
+
+private:
+    uint16_t limit_, ticks_, last_;
+};
+
 int mark_host(int argc, char** argv);
 int wait_key(int argc, char** argv);
 int write_until_key(int argc, char** argv);
+// readuntil: sector reads through INT 13h until a key (driver_soak.cpp).
+int read_until_key(int argc, char** argv);
 int watch_tones(int argc, char** argv);
 int mark_key_poll(int argc, char** argv);
 int answer_prompts(int argc, char** argv);

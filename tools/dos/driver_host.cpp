@@ -9,7 +9,10 @@
 //                         AH=08h); prints the key
 //   writeuntil FILE       create FILE, mark "writing", then write 512-byte
 //                         records through DOS until a key is in the BIOS
-//                         buffer; prints the number of records
+//                         buffer (exit 3 when none came in 60 s of timer
+//                         ticks); the file holds the last `wrap_records`
+//                         of them, record n at n mod wrap_records; prints
+//                         the number of records
 //   tones                 resident: at every timer tick, report the speaker
 //   pollmark              resident: mark "keypoll" at the first console
 //                         poll (INT 21h AH=06h DL=FFh) of a later program
@@ -17,6 +20,7 @@
 //                         DOS with key CODE and mark "answered"
 #include "platform/console.h"
 #include "platform/dos_file.h"
+#include "platform/hw/bios_data.h"
 #include "platform/pc.h"
 #include "platform/program.h"
 #include "tools/dos/driver.h"
@@ -34,9 +38,21 @@ namespace {
 
 constexpr uint16_t debug_port = 0xE9;
 constexpr uint16_t record_bytes = 512;
-constexpr uint16_t most_records = 4000;   // 2 MB: a host that never answers
+// A capture pending during DOS writes waits seconds for a tick that finds
+// DOS free, longer on a loaded host: the writes go on for a minute of the
+// PC's own time, over and over the file's first 2 MB so the disk never fills.
+constexpr uint16_t wrap_records = 4000;
 
 PC_PROGRAM_BUFFER(uint8_t, record, record_bytes)
+
+// Moves the file pointer back to the start (DOS 42h); false on an error.
+bool seek_start(uint16_t handle) {
+    pc::Regs r{};
+    r.ax = 0x4200;
+    r.bx = handle;
+    pc::int21(r);
+    return !(r.flags & pc::flag_carry);
+}
 
 }  // namespace
 
@@ -55,6 +71,22 @@ uint16_t bios_key() {
     uint16_t ax = 0x0000;
     asm volatile("int $0x16" : "+a"(ax) : : "memory", "cc");
     return ax;
+}
+
+bool take_key() {
+    if (!key_waiting()) return false;
+    bios_key();
+    return true;
+}
+
+TickBound::TickBound(uint16_t limit) : limit_(limit), ticks_(0), last_(bda::ticks16()) {}
+
+bool TickBound::passed() {
+    uint16_t now = bda::ticks16();
+    uint16_t gone = static_cast<uint16_t>(now - last_);
+    ticks_ = static_cast<uint16_t>(ticks_ + (gone > limit_ ? 1 : gone));
+    last_ = now;
+    return ticks_ >= limit_;
 }
 
 int mark_host(int argc, char** argv) {
@@ -91,10 +123,13 @@ int write_until_key(int argc, char** argv) {
     if (argc != 2) return 1;
     uint16_t handle = pc::dos_create(pc::far_of(argv[1]));
     if (!handle) return 2;
+    pc::interrupts_on();
     debug_text("writing\n");
-    uint16_t n = 0;
+    unsigned long n = 0;
     bool stopped = false;
-    while (n < most_records) {
+    TickBound bound(minute_of_ticks);
+    while (!bound.passed()) {
+        if (n && n % wrap_records == 0 && !seek_start(handle)) break;
         uint8_t* r = record();
         for (uint16_t i = 0; i < record_bytes / 2; ++i) {
             uint16_t w = static_cast<uint16_t>(n * 256 + i);
@@ -103,14 +138,13 @@ int write_until_key(int argc, char** argv) {
         }
         if (pc::dos_write(handle, pc::far_of(r), record_bytes) != record_bytes) break;
         ++n;
-        if (key_waiting()) {
-            bios_key();
+        if (take_key()) {
             stopped = true;
             break;
         }
     }
     pc::dos_close(handle);
-    pc::console_printf("records %u\n", static_cast<unsigned>(n));
+    pc::console_printf("records %lu\n", n);
     return stopped ? 0 : 3;
 }
 

@@ -69,6 +69,7 @@ const Command commands[] = {
     {"mark", "mark TEXT...     write the text to the host (port E9h)", mark_host},
     {"waitkey", "waitkey bios|dos mark, then wait for a key in the BIOS or in DOS (08h)", wait_key},
     {"writeuntil", "writeuntil FILE  mark, then write records through DOS until a key", write_until_key},
+    {"readuntil", "readuntil        mark, then read floppy and disk sectors through INT 13h until a key", read_until_key},
     {"tones", "tones            resident: report the speaker to the host at each tick", watch_tones},
     {"shots", "shots            resident: screen shots at a program's first console poll", install_shots},
     {"shot", "shot FILE W H    the next shot: W x H pixels into FILE, then Enter typed", arm_shot},

@@ -34,7 +34,7 @@ import importlib
 import os
 
 from tools.dospc.common import BUILD, DOS_DIR, ROOT, Result, RunFailed, Unavailable, sjis  # noqa: F401
-from tools.dospc.events import TONE, Press, Wait  # noqa: F401
+from tools.dospc.events import FAILED_TONES, LONG_TONE, SHORT_TONE, TONE, Pause, Press, Wait  # noqa: F401
 
 BACKENDS = ("dosbox", "qemu", "bochs")
 

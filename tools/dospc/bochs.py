@@ -18,9 +18,16 @@ the debugger's own (Debian's build has the debugger: `-rc` holds its
 command "continue").  The run ends with a program that writes
 "Shutdown" to port 8900h, which ends Bochs with status 1 and says so on
 standard error.
+
+Bochs's log is watched while it runs (LogWatch): a line in which its CPU
+reports an error (a jump outside a segment's limit, an exception it
+cannot deliver: a guest gone wild, which Bochs may repeat for ever), a
+panic other than the shutdown, or a log grown past LOG_LIMIT ends the run
+at once as a failure that quotes it.
 """
 import glob
 import os
+import re
 import shutil
 import subprocess
 
@@ -40,6 +47,12 @@ QUIT_TEXT = "Shutdown port: shutdown requested"
 # Instructions a second of guest time: higher values make the BIOS's and
 # DOS's waits take longer on the host.
 IPS = 10000000
+
+LOG_LIMIT = 4 << 20
+# A log line: instruction count, level (d, i, e or p for panic),
+# [component], text.
+LOG_LINE = re.compile(rb"^\d+([ep])\[(\w+)\s*\] (.*?)\r?$", re.M)
+ERROR_LINES_QUOTED = 5
 
 # QEMU's key names (as tests write them for Press) as X's.
 X_KEYS = {"shift": "shift", "ctrl": "ctrl", "alt": "alt", "print": "Print", "ret": "Return", "spc": "space",
@@ -127,6 +140,7 @@ class BochsPC(FreeDosPC):
             server, display = _x_server(self.work)
             env["DISPLAY"] = display
         guest = Guest([BOCHS, "-q", "-f", config, "-rc", commands], self.work, env)
+        guest.watch = LogWatch(os.path.join(self.work, "bochs.log"))
         guest.display = env.get("DISPLAY")
         guest.window = None
         if server:
@@ -146,6 +160,42 @@ class BochsPC(FreeDosPC):
 
     def _ended_normally(self, status, stderr):
         return status == QUIT_STATUS and QUIT_TEXT in stderr
+
+
+class LogWatch:
+    """Reads what Bochs adds to its log; called, None while all is well,
+    else what went wrong with the log's first error lines."""
+
+    def __init__(self, path):
+        self.path = path
+        self.read = 0
+        self.rest = b""
+
+    def __call__(self):
+        try:
+            size = os.path.getsize(self.path)
+        except OSError:
+            return None
+        if size > LOG_LIMIT:
+            return "Bochs's log grew past %d KB" % (LOG_LIMIT >> 10)
+        if size <= self.read:
+            return None
+        with open(self.path, "rb") as f:
+            f.seek(self.read)
+            data = self.rest + f.read(size - self.read)
+        self.read = size
+        whole, _, self.rest = data.rpartition(b"\n")
+        errors = [m.group(0).decode(errors="replace") for m in LOG_LINE.finditer(whole) if _is_error(m)]
+        if errors:
+            return "Bochs's CPU went wrong:\n%s" % "\n".join(errors[:ERROR_LINES_QUOTED])
+        return None
+
+
+def _is_error(line):
+    level, component, text = line.groups()
+    if level == b"p":
+        return QUIT_TEXT.encode() not in text
+    return component.startswith(b"CPU")
 
 
 def _x_server(work):

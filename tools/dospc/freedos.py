@@ -15,15 +15,19 @@ import sys
 import tempfile
 import time
 
-from tools.dospc import disks
+from tools.dospc import disks, kept
 from tools.dospc.common import BasePC, Result, RunFailed, Unavailable, batch_lines, write_batch
-from tools.dospc.events import Press, Wait
+from tools.dospc.events import Pause, Press, Wait
 from tools.dospc.guest import BOOT_MARK, port_program
 
 # A boot takes one or two seconds, more on a loaded host; SeaBIOS's disk
 # timeout is 32 s, so a boot stalled by it is caught before it ends.
 BOOT_BOUND = 25
 BOOT_PROGRAM = port_program([(0xE9, BOOT_MARK)])
+# Seconds a run has for its commands after the last of its events: those
+# that follow a key press or a waited-for line are short (a mode set, a
+# status, a removal), so a guest that hangs there fails the run soon.
+AFTER_EVENTS = 60
 
 
 class FreeDosPC(BasePC):
@@ -38,13 +42,15 @@ class FreeDosPC(BasePC):
     `full_free` bytes left free);
     `dos_version` (major, minor) as FreeDOS reports it (VERSION= in
     CONFIG.SYS); `real_keys`, a PC whose keys the host presses (Press
-    events) and whose BIOS raises INT 05h for Shift+PrintScreen."""
+    events) and whose BIOS raises INT 05h for Shift+PrintScreen;
+    `timeout`, the seconds a run may take, and `after_events`, those it
+    may take after its last event."""
     drive = "C"
     name = None            # the PC in messages
     quit_program = None    # ends the emulator after the run
 
     def __init__(self, ems=False, umb=False, xms=False, dos_version=None, drive_b=None, full_free=4096,
-                 real_keys=False, timeout=480, ems_frame=True, **dosbox_only):
+                 real_keys=False, timeout=480, ems_frame=True, after_events=AFTER_EVENTS, **dosbox_only):
         if drive_b not in (None, "readonly", "empty", "full"):
             raise Unavailable("%s: no drive B: of kind %r" % (self.name, drive_b))
         if not ems_frame and not ems:
@@ -67,6 +73,7 @@ class FreeDosPC(BasePC):
         self.full_free = full_free
         self.real_keys = real_keys
         self.timeout = timeout
+        self.after_events = after_events
         self.stderr = ""
         self.floppy_files = {}
 
@@ -124,7 +131,10 @@ class FreeDosPC(BasePC):
         """Boots FreeDOS, runs the commands from C:\\RUN.BAT while the host
         carries out `events` in order, and returns a Result once the guest
         has ended the emulator.  Raises RunFailed when a Wait is not met in
-        time, the run outlives its limit, or the emulator ends otherwise."""
+        time, the run outlives its limit (or, after its last event, the
+        `after_events` bound), the backend's watch finds the emulator gone
+        wrong, or the emulator ends otherwise; the failure names the copy
+        of the run's work folder that it keeps (kept.py)."""
         if any(isinstance(step, Press) for step in events) and not self.real_keys:
             raise Unavailable("%s: a run that presses keys needs PC(..., real_keys=True)" % self.name)
         for attempt in (1, 2):
@@ -147,9 +157,15 @@ class FreeDosPC(BasePC):
                         matches.append(guest.wait(step, min(deadline, time.monotonic() + step.timeout)))
                     elif isinstance(step, Press):
                         self._press(guest, step.keys)
+                    elif isinstance(step, Pause):
+                        guest.pause(step.seconds)
                     else:
                         raise TypeError(step)
-                status = guest.finish(deadline)
+                if events and time.monotonic() + self.after_events < deadline:
+                    status = guest.finish(time.monotonic() + self.after_events,
+                                          "within %d s of its last event" % self.after_events)
+                else:
+                    status = guest.finish(deadline, "within its limit of %d s" % self.timeout)
                 self.stderr = guest.stderr_text()
                 self._after_run(guest)
                 if not guest.ended() or not self._ended_normally(status, self.stderr):
@@ -157,12 +173,19 @@ class FreeDosPC(BasePC):
                 break
             except RunFailed as e:
                 guest.kill()
-                raise RunFailed("%s\nthe guest wrote to port E9h:\n%s\n%s said: %s" % (
-                    e, guest.log().decode("ascii", "replace"), self.name, guest.stderr_text())) from None
+                raise RunFailed("%s\nthe guest wrote to port E9h:\n%s\n%s said: %s\nthe run's folder is kept in %s" % (
+                    e, guest.log().decode("ascii", "replace"), self.name, guest.stderr_text(),
+                    self._keep())) from None
             finally:
                 guest.close()
         self._unpack(hd, b)
         return Result(self.folder, len(commands), guest.log(), matches)
+
+    def _keep(self):
+        try:
+            return kept.keep(self.work)
+        except OSError as e:
+            return "nowhere (%s)" % e
 
     def _stall_note(self, guest):
         """What the backend knows of a boot that did not come (e.g. ': ...')."""

@@ -8,6 +8,10 @@ of a run is what the guest wrote between the two marks, without what the
 emulator itself prints around them (Bochs's debugger does); and a guest
 that has not written BOOT_MARK has not started the run's commands yet,
 so booting it again is safe.
+
+While the host waits on the guest it asks the backend's `watch` (when
+there is one) whether the emulator has gone wrong in a way the guest
+cannot say itself: a text ends the run at once as a failure that says it.
 """
 import os
 import subprocess
@@ -18,6 +22,10 @@ from tools.dospc.common import RunFailed
 
 BOOT_MARK = b"dospc: booted\n"
 END_MARK = b"dospc: end\n"
+# Seconds between two looks of the watch, and those the reader has to
+# read the rest of the emulator's output once it has ended.
+WATCH_PERIOD = 0.5
+READ_BOUND = 10
 
 
 def port_program(texts, tail=b"\xcd\x20"):
@@ -37,8 +45,10 @@ def port_program(texts, tail=b"\xcd\x20"):
 
 
 class Guest:
-    """The emulator process, the reader of its standard output, and the
-    `closers` (callables) that end what was started for it."""
+    """The emulator process, the reader of its standard output, the
+    `closers` (callables) that end what was started for it, and `watch`:
+    None, or a callable that returns None while all is well and otherwise
+    what went wrong."""
 
     def __init__(self, command, work, env=None):
         self.err = open(os.path.join(work, "emulator.err"), "w+b")
@@ -48,6 +58,7 @@ class Guest:
         self.start = None
         self.position = 0
         self.closers = []
+        self.watch = None
         self.changed = threading.Condition()
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
@@ -62,6 +73,12 @@ class Guest:
             if not data:
                 return
 
+    def check(self):
+        """Raises RunFailed when the watch finds something wrong."""
+        wrong = self.watch() if self.watch else None
+        if wrong:
+            raise RunFailed(wrong)
+
     def _until(self, find, deadline):
         """find() under the lock, waited for until `deadline`; None then."""
         with self.changed:
@@ -69,10 +86,11 @@ class Guest:
                 found = find()
                 if found is not None:
                     return found
+                self.check()
                 left = deadline - time.monotonic()
                 if left <= 0 or not self.reader.is_alive():
                     return None
-                self.changed.wait(min(left, 1.0))
+                self.changed.wait(min(left, WATCH_PERIOD))
 
     def booted(self, deadline):
         """Whether the guest wrote BOOT_MARK before `deadline`."""
@@ -96,6 +114,10 @@ class Guest:
         self.position = m.end()
         return m
 
+    def pause(self, seconds):
+        """Waits `seconds`, watching."""
+        self._until(lambda: None, time.monotonic() + seconds)
+
     def _end(self):
         at = self.buffer.find(END_MARK, self.start)
         return len(self.buffer) if at < 0 else at
@@ -118,12 +140,22 @@ class Guest:
         self.err.seek(0)
         return self.err.read().decode(errors="replace").strip()
 
-    def finish(self, deadline):
-        """The emulator's exit status, once it has ended by `deadline`."""
-        try:
-            return self.process.wait(max(0.0, deadline - time.monotonic()))
-        except subprocess.TimeoutExpired:
-            raise RunFailed("the run did not end in time") from None
+    def finish(self, deadline, late):
+        """The emulator's exit status, once it has ended by `deadline` and
+        all it wrote has been read; `late` says in the failure what the
+        bound was."""
+        while True:
+            self.check()
+            left = deadline - time.monotonic()
+            try:
+                status = self.process.wait(max(0.0, min(left, WATCH_PERIOD)))
+                break
+            except subprocess.TimeoutExpired:
+                if left <= WATCH_PERIOD:
+                    raise RunFailed("the run did not end %s" % late) from None
+        # The end mark may still be in the pipe when the process is gone.
+        self.reader.join(READ_BOUND)
+        return status
 
     def kill(self):
         if self.process.poll() is None:
