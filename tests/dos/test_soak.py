@@ -6,11 +6,13 @@ of each written file, every sector read the same as the first time), and
 each press makes exactly one file (one long tone) holding the screen.
 
 VSNAP names its files VSNAP00..VSNAP99 and then starts again at 00, so the
-presses come in runs of BATCH, each a fresh boot, and every file of a run
+presses come in runs of BATCH, each a fresh boot (all at the same time,
+each on a PC of its own), and every file of a run
 is checked: the first against the pattern, pixel for pixel, the others
 byte for byte against it.  The plan of each run (which program in front,
 how many presses, the pauses before them) comes from a fixed seed, so a
 failure is the same plan when run again."""
+import concurrent.futures
 import os
 import random
 import re
@@ -45,6 +47,10 @@ FRONTS = {
 READS = re.compile(rb"reads (\d+) differ (\d+) failed (\d+)\r\n$")
 
 
+def mode_of(batch):
+    return MODES[batch % len(MODES)]
+
+
 def plan(batch):
     """[(front, pauses before each of its presses)] for `batch`: BATCH
     presses, one to five at a time, each front in turn in a shuffled order."""
@@ -66,19 +72,23 @@ class Soak(PCTestCase):
     backends = ("qemu", "bochs")
 
     def test_presses_lose_nothing_and_each_makes_one_right_file(self):
-        for batch in range(PRESSES // BATCH):
-            mode = MODES[batch % len(MODES)]
-            with self.subTest(batch=batch, mode="%02Xh" % mode):
-                self.soak(batch, mode)
+        # The boots run at the same time, each on its own PC; their
+        # results are checked one by one.
+        batches = range(PRESSES // BATCH)
+        with concurrent.futures.ThreadPoolExecutor(len(batches)) as pool:
+            runs = [pool.submit(self.soak, batch) for batch in batches]
+        for batch, run in zip(batches, runs):
+            with self.subTest(batch=batch, mode="%02Xh" % mode_of(batch)):
+                self.check(batch, *run.result())
 
-    def soak(self, batch, mode):
-        steps = plan(batch)
+    def soak(self, batch):
+        """The run of `batch`: (its commands, its Result)."""
         pc = self.pc(real_keys=True, timeout=1200)
         pc.add_program("VSNAP.EXE")
         pc.add_program("TESTDRV.EXE")
-        commands = ["VSNAP", "TESTDRV tones", "TESTDRV mode 0x%X" % mode, "TESTDRV pattern"]
+        commands = ["VSNAP", "TESTDRV tones", "TESTDRV mode 0x%X" % mode_of(batch), "TESTDRV pattern"]
         events = []
-        for i, (front, pauses) in enumerate(steps):
+        for i, (front, pauses) in enumerate(plan(batch)):
             command, mark, _ = FRONTS[front]
             commands.append(command % i if "%d" in command else command)
             events.append(Wait(mark))
@@ -86,7 +96,10 @@ class Soak(PCTestCase):
                 events += [Pause(pause), Press("shift-print"), Wait(OUTCOME)]
             events.append(Press("ret"))
         commands += ["TESTDRV mode 3", "VSNAP /A"]
-        result = pc.run(commands, events=events)
+        return commands, pc.run(commands, events=events)
+
+    def check(self, batch, commands, result):
+        steps = plan(batch)
         out, codes = result.outputs, result.codes
         # One long tone a press, and no other tone.
         fronts = [front for front, pauses in steps for _ in pauses]
@@ -109,7 +122,7 @@ class Soak(PCTestCase):
         names = sorted(n for n in os.listdir(result.folder) if n.endswith(".BMP"))
         self.assertEqual(names, ["VSNAP%02d.BMP" % n for n in range(BATCH)])
         first = result.path(names[0])
-        check_capture(self, first, mode)
+        check_capture(self, first, mode_of(batch))
         want = result.read(names[0])
         for name in names[1:]:
             self.assertTrue(result.read(name) == want, "%s differs from %s" % (name, names[0]))
