@@ -78,7 +78,7 @@ def check_relocations(elf, image_end, syms, data_block, ds_is_cs=()):
 
 
 STUB_LIMIT = 459
-IMAGE_LIMIT = 4400  # TEMP
+IMAGE_LIMIT = 4096
 
 
 def main():

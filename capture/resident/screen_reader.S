@@ -399,43 +399,36 @@ write_screen_image:
     lesw %cs:LINE_BUFFER, %di
     pushw %di
     movw $capture_header_template, %si
-    movw $BMP_COLOUR_TABLE, %cx
+    movw $BMP_COLOUR_TABLE + 12, %cx     # and the masks
     rep movsb %cs:(%si), %es:(%di)
     popw %di
     # The file's bits a pixel in CL and its colours in BX: 4 bits and 16
     # colours as the template has them; 8 bits and 256; direct colour with
-    # no colour table, a 16-bit file with masks after the info header.
+    # no colour table, the masks after the info header where compression
+    # 3 says so.
     movb $4, %cl
     movw $BMP_COLOURS, %bx
     movb %cs:screen_kind, %al
-    cmpb $SCREEN_COLOUR256, %al
-    je 5f
     cmpb $SCREEN_VESA, %al
     jne 1f
     movb %cs:vesa_file_bits, %cl
     cmpb $8, %cl
-    jne 6f
+    je 5f
+    xorw %bx, %bx
+    movb %cs:vesa_compression, %al
+    movb %al, %es:BMP_COMPRESSION(%di)
+    shlb $2, %al                 # 12 bytes of masks
+    addb $BMP_COLOUR_TABLE, %al
+    movb %al, %es:BMP_OFF_BITS(%di)
+    jmp 7f
+1:  cmpb $SCREEN_COLOUR256, %al
+    jne 8f
 5:  movb $8, %cl
     movw $BMP_256_HEADER_SIZE, %es:BMP_OFF_BITS(%di)
     movw $256, %bx
-    jmp 7f
-6:  xorw %bx, %bx
-    movb $BMP_COLOUR_TABLE, %es:BMP_OFF_BITS(%di)
-    cmpb $0, %cs:vesa_bitfields
-    je 7f
-    movb $3, %es:BMP_COMPRESSION(%di)
-    addb $12, %es:BMP_OFF_BITS(%di)
-    pushw %cx
-    pushw %di
-    addw $BMP_COLOUR_TABLE, %di
-    movw $vesa_masks, %si
-    movw $12, %cx
-    rep movsb %cs:(%si), %es:(%di)
-    popw %di
-    popw %cx
 7:  movw %bx, %es:BMP_COLOURS_USED(%di)
     movw %bx, %es:BMP_COLOURS_IMPORTANT(%di)
-1:  movb %cl, %es:BMP_BIT_COUNT(%di)
+8:  movb %cl, %es:BMP_BIT_COUNT(%di)
     movzbl %cl, %ecx
     movzwl %cs:screen_width, %eax
     movl %eax, %es:BMP_WIDTH(%di)

@@ -13,17 +13,18 @@
 # colour of other than 15, 16, 24 and 32 bits, 24 bits other than blue,
 # green, red from the first byte.  A planar 16-colour mode that the VGA's
 # registers describe (VGA-compatible, a plane at most 64 KiB) goes to the
-# planar reader.  The file: 8 bits with the DAC's colours; 15, 16 and 32
-# bits as the screen has them, the colour fields' masks after the header
-# unless they are the plain file's (5-5-5 at 10, 5, 0; 8-8-8 at 16, 8, 0);
-# 24 bits as they are.
+# planar reader.  The file: 8 bits with the DAC's colours; 15 and 16 bits
+# as a 16-bit file with the colour fields' masks after the header, 32 bits
+# as a 32-bit file, with masks unless blue, green, red from the first
+# byte; 24 bits as they are.
 #
 # vesa_rows, called by write_screen_image once the header is written:
 # rows bottom-up from the display start, each copied out of the window
 # (A, or B where only B is readable) with the bank moved by 4F05h where
 # the row crosses one (never the record's window function), the bits
 # outside the colour fields cleared (a 32-bit screen's reserved byte never
-# reaches the file).  The rows go out when the write's rows are all there
+# reaches the file; a 15-bit screen's spare bit lies outside the masks).
+# The rows go out when the write's rows are all there
 # (row_stored); the bank is put back where the program had it (read with
 # 4F05h BH=01h first), whatever the outcome.  Carry set at the first
 # failed write.
@@ -54,23 +55,27 @@
     SAVED_CH = 17
     SAVED_AX = 18
 
-    .globl dac_shift, vesa_file_bits, vesa_bitfields, vesa_masks
+    .globl dac_shift, vesa_file_bits, vesa_compression
 dac_shift:          .byte 2       # 6-bit DAC values x 4; 8-bit as they are
-vesa_bitfields:     .byte 0       # 1: the file has vesa_masks
-vesa_file_bits:     .word 0       # the file's bits a pixel: 8, 16, 24, 32
+vesa_compression:   .byte 0       # the file's: 0, or 3 with header_masks
+    .if vesa_compression - dac_shift != 1
+    .error "vesa_geometry sets dac_shift and vesa_compression with one word"
+    .endif
+vesa_file_bits:     .byte 0       # the file's bits a pixel: 8, 16, 24, 32
+vesa_window:        .byte 0       # 0: window A, 1: window B
 vesa_pixel_bytes:   .word 0       # the screen's bytes a pixel
-vesa_kept_bits:     .long 0       # a pixel's colour bits (16 bits: the
-                                  # next pixel's too); all ones: none dropped
-vesa_masks:         .long 0, 0, 0 # red, green, blue
-vesa_window:        .word 0       # 0: window A, 1: window B
+vesa_row_bytes:     .word 0       # a row's
 vesa_window_seg:    .word 0
 vesa_bank:          .word 0       # the window's position now
 vesa_saved_bank:    .word 0       # and where the program had it
+vesa_kept_bits:     .long 0       # a 32-bit pixel's colour bits
 vesa_granularity:   .long 0       # bytes
 vesa_window_bytes:  .long 0
-vesa_pitch:         .long 0       # bytes a scan line
-vesa_start:         .long 0       # the first shown byte
+vesa_pitch:         .long 0       # bytes a scan line (the high word 0)
+vesa_start_line:    .word 0       # the display start's scan line
+vesa_start_bytes:   .long 0       # and its bytes into it (the high word 0)
 
+# The upper halves of 32-bit registers are not trusted across a BIOS call.
     .globl vesa_geometry, vesa_geometry_ds, vesa_geometry_end
 vesa_geometry:
     pushaw
@@ -80,7 +85,7 @@ vesa_geometry:
 vesa_geometry_ds:                # DS = CS from here to vesa_geometry_end
     pushw %cs
     popw %ds
-    movb $2, dac_shift
+    movw $0x0002, dac_shift      # and vesa_compression 0
     movb $0x03, %al
     call vbe_call
     jne 9f                       # no VESA BIOS: the VGA's registers tell
@@ -92,10 +97,9 @@ vesa_geometry_ds:                # DS = CS from here to vesa_geometry_end
     call vbe_call
     jne 8f
     movb %es:MODE_ATTRIBUTES(%di), %al
-    testb $0x10, %al
-    jz 8f                        # text
-    testb $0x40, %al
-    jnz 8f                       # linear frame buffer only
+    xorb $0x10, %al
+    testb $0x50, %al
+    jnz 8f                       # text, or a linear frame buffer only
     movw %es:BITS_PER_PIXEL(%di), %cx    # bits, and the number of banks
     movb %es:MEMORY_MODEL(%di), %ch
     cmpb $3, %ch
@@ -108,9 +112,8 @@ vesa_geometry_ds:                # DS = CS from here to vesa_geometry_end
     movw %es:X_RESOLUTION(%di), %ax
     shrw $3, %ax
     mulw %es:Y_RESOLUTION(%di)
-    subw $1, %ax
-    sbbw $0, %dx
-    jz 9f                        # a plane of at most 64 KiB
+    testw %dx, %dx
+    jz 9f                        # a plane within 64 KiB
 8:  movw $0xFFFF, SAVED_DI(%bp)  # refused
 9:  popw %ds
     popw %es
@@ -126,7 +129,7 @@ vesa_geometry_ds:                # DS = CS from here to vesa_geometry_end
     incw %bx
     cmpb $3, %ah
     jne 8b
-2:  movw %bx, vesa_window
+2:  movb %bl, vesa_window
     addw %bx, %bx
     movw %es:WINDOW_A_SEGMENT(%bx,%di), %ax
     movw %ax, vesa_window_seg
@@ -140,14 +143,12 @@ vesa_geometry_ds:                # DS = CS from here to vesa_geometry_end
     movl %eax, vesa_window_bytes
 
     # The pixels: 8 bits packed, or 15, 16, 24, 32 bits direct colour.
-    orl $-1, vesa_kept_bits
-    movb $0, vesa_bitfields
     movb $1, %bl
     cmpb $4, %ch
     jne 1f
     cmpb $8, %cl
-    jne 8b
-    jmp 5f
+    je 5f
+    jmp 8b
 1:  cmpb $6, %ch
     jne 8b
     movb %cl, %bl
@@ -161,138 +162,133 @@ vesa_geometry_ds:                # DS = CS from here to vesa_geometry_end
     ja 8b
 1:  addb $7, %bl
     shrb $3, %bl                 # bytes a pixel: 2, 3 or 4
-    # The fields' masks; are they the plain file's?
+    # The fields' masks (the file's header_masks); 24 and 32 bits: blue,
+    # green, red from the first byte makes the plain file.
     leaw RED_SIZE(%di), %si
-    movl $0x05050A05, %eax       # 5 bits at 10, 5 at 5, 5 at 0
-    movw $0x0005, %dx
     cmpb $2, %bl
     je 1f
-    movl $0x08081008, %eax       # 8 bits at 16, 8 at 8, 8 at 0
-    movb $0x08, %dl
-1:  cmpl %es:(%si), %eax
-    jne 1f
-    cmpw %es:4(%si), %dx
-    je 2f
-1:  cmpb $3, %bl
+    cmpl $0x08081008, %es:(%si)  # 8 bits at 16, 8 at 8, 8 at 0
+    jne 2f
+    cmpw $0x0008, %es:4(%si)
+    je 3f
+2:  cmpb $3, %bl
     je 8b                        # a 24-bit file holds blue, green, red only
-    incb vesa_bitfields
-2:  pushw %bx
-    movw $vesa_masks, %bx
+1:  movb $3, vesa_compression
+3:  pushw %bx
+    movw $header_masks, %bx
     xorl %edx, %edx
-1:  movb %es:(%si), %cl
+4:  lodsw %es:(%si), %ax
+    movw %ax, %cx                # the field's size, its position
     xorl %eax, %eax
     incw %ax
     shll %cl, %eax
     decl %eax
-    movb %es:1(%si), %cl
+    movb %ch, %cl
     shll %cl, %eax
     movl %eax, (%bx)
     orl %eax, %edx
-    incw %si
-    incw %si
     addw $4, %bx
-    cmpw $vesa_masks + 12, %bx
-    jb 1b
+    cmpw $header_masks + 12, %bx
+    jb 4b
     popw %bx
-    cmpb $2, %bl
-    jne 1f
-    orl $0xFFFF0000, %edx
-1:  cmpb $3, %bl
-    je 5f
-    movl %edx, vesa_kept_bits
+    cmpb $4, %bl
+    jne 5f
+    movl %edx, vesa_kept_bits    # 32 bits: the reserved bits cleared
 
 5:  movb $0, %bh
     movw %bx, vesa_pixel_bytes
-    movw %bx, %ax
-    shlw $3, %ax
-    movw %ax, vesa_file_bits
+    movb %bl, %al
+    shlb $3, %al
+    movb %al, vesa_file_bits
     movb $SCREEN_VESA, SAVED_CH(%bp)
     movw %es:Y_RESOLUTION(%di), %ax
     movw %ax, SAVED_AX(%bp)
     movw %es:X_RESOLUTION(%di), %ax
     movw %ax, SAVED_BX(%bp)
     mulw %bx
+    movw %ax, vesa_row_bytes
     addw $3, %ax
     andb $0xFC, %al
     movw %ax, SAVED_DI(%bp)      # the row as read, and as written
-    movzwl %es:SCAN_LINE_BYTES(%di), %esi
-    movb $0x06, %al            # the logical scan line, where set apart
-    movw $0x0001, %bx
+    movw %es:SCAN_LINE_BYTES(%di), %si
+    decw %bx
+    jnz 1f
+    # 256 colours: the DAC's width, where the DAC can switch (the
+    # controller's record over the mode's).
+    movb $0x00, %al
+    call vbe_call
+    jne 1f
+    testb $0x01, %es:CAPABILITIES(%di)
+    jz 1f
+    movb $0x08, %al
+    call vbe_call
+    jne 1f
+    movb $8, %al
+    subb %bh, %al
+    movb %al, dac_shift
+1:  movb $0x06, %al              # the logical scan line, where set apart
     call vbe_call
     jne 1f
     movw %bx, %si
-1:  movl %esi, vesa_pitch
-    movb $0x07, %al            # the display start, 0,0 where it fails
-    movw $0x0001, %bx
+1:  movw %si, vesa_pitch
+    movb $0x07, %al              # the display start, 0,0 where it fails
     call vbe_call
     je 1f
     xorw %dx, %dx
     xorw %cx, %cx
-1:  movzwl %dx, %eax
-    mull %esi
-    movzwl %cx, %ecx
+1:  movw %dx, vesa_start_line
     imulw vesa_pixel_bytes, %cx
-    addl %ecx, %eax
-    movl %eax, vesa_start
-    cmpb $8, vesa_file_bits
-    jne 9b
-    # 256 colours: the DAC's width, where the DAC can switch.
-    movb $0x00, %al
-    call vbe_call
-    jne 9b
-    testb $0x01, %es:CAPABILITIES(%di)
-    jz 9b
-    movb $0x08, %al
-    movw $0x0001, %bx
-    call vbe_call
-    jne 9b
-    movb $8, %al
-    subb %bh, %al
-    movb %al, dac_shift
+    movw %cx, vesa_start_bytes
     jmp 9b
 vesa_geometry_end:
 
-# VESA BIOS function AL (AX = 4F00h + AL); ZF set when it succeeded.
+# VESA BIOS function AL (AX = 4F00h + AL) with BX = 1 (the subfunction
+# that reads); ZF set when it succeeded.
 vbe_call:
     movb $0x4F, %ah
+    movw $0x0001, %bx
     int $0x10
     cmpw $VESA_OK, %ax
     ret
 
-# Moves the window to bank AX (4F05h, BH = 0); changes AX, BX, DX.
-set_bank:
-    movw %ax, %dx
+# 4F05h on the capture's window: BH = 0 (set_window) moves it to bank DX,
+# BH = 1 reads its bank into DX.  Changes AX and BX.
+set_window:
+    movb $0, %bh
+window_call:
     movw $0x4F05, %ax
-    movw %cs:vesa_window, %bx
+    movb %cs:vesa_window, %bl
     int $0x10
     ret
 
 # Copies CX bytes of video memory from its byte EAX on to ES:DI through
 # the window, the bank moved where the bytes cross one; changes EAX, EBX,
-# CX, EDX, ESI.
+# CX, EDX, SI.
 copy_from_window:
     pushl %eax
     xorl %edx, %edx
     divl %cs:vesa_granularity    # EAX the bank, EDX the byte in it
-    movl %edx, %esi
+    movw %dx, %si
     cmpw %cs:vesa_bank, %ax
     je 1f
     movw %ax, %cs:vesa_bank
-    call set_bank
-1:  movl %cs:vesa_window_bytes, %edx
-    subl %esi, %edx              # what the window shows from there
-    movzwl %cx, %ebx
-    cmpl %ebx, %edx
+    movw %ax, %dx
+    call set_window
+1:  popl %eax
+    movl %cs:vesa_window_bytes, %ebx
+    movzwl %si, %edx
+    subl %edx, %ebx              # what the window shows from there
+    movzwl %cx, %edx
+    cmpl %edx, %ebx
     jae 2f
-    movw %dx, %bx
-2:  subw %bx, %cx
-    popl %eax
-    addl %ebx, %eax
+    movw %bx, %dx                # (below 64 KiB)
+2:  subw %dx, %cx
+    addl %edx, %eax
     pushw %cx
-    movw %bx, %cx
+    movw %dx, %cx
     shrw $2, %cx
     rep movsl %fs:(%si), %es:(%di)
-    movw %bx, %cx
+    movw %dx, %cx
     andw $3, %cx
     rep movsb %fs:(%si), %es:(%di)
     popw %cx
@@ -303,45 +299,38 @@ copy_from_window:
     .globl vesa_rows
 vesa_rows:
     pushw %ds
-    movw $0x4F05, %ax            # where the program has the window
-    movw %cs:vesa_window, %bx
-    movb $0x01, %bh
-    int $0x10
+    movb $1, %bh                 # where the program has the window
+    call window_call
     movw %dx, %cs:vesa_saved_bank
     movw %dx, %cs:vesa_bank
-    movw %cs:screen_width, %dx
-    imulw %cs:vesa_pixel_bytes, %dx
-    subw STRIDE(%bp), %dx        # a row as read, past its stride
-    jae 1f
-    xorw %dx, %dx
-1:  movw %cs:LINE_BUFFER, %ax
+    xorw %dx, %dx                # a row as read is no longer than stored
+    movw %cs:LINE_BUFFER, %ax
     call batch_rows
     movw %cs:vesa_window_seg, %fs
 
 5:  decw ROW(%bp)                # the next row up
     movzwl ROW(%bp), %eax
+    addw %cs:vesa_start_line, %ax
     mull %cs:vesa_pitch
-    addl %cs:vesa_start, %eax
+    addl %cs:vesa_start_bytes, %eax
     movw OUT_AT(%bp), %di
-    movw %cs:screen_width, %cx
-    imulw %cs:vesa_pixel_bytes, %cx
+    movw %cs:vesa_row_bytes, %cx
     call copy_from_window
+    cmpb $4, %cs:vesa_pixel_bytes
+    jne 4f
     movl %cs:vesa_kept_bits, %eax
-    cmpl $-1, %eax
-    je 4f
     movw OUT_AT(%bp), %di        # the bits outside the fields cleared
     movw %cs:screen_width, %cx
-    movw %cs:vesa_pixel_bytes, %bx
 1:  andl %eax, (%di)
-    addw %bx, %di
+    scasl
     loop 1b
 4:  call row_stored
     jc 6f
     cmpw $0, ROW(%bp)
     jne 5b
 6:  pushfw                       # the bank back, the carry kept
-    movw %cs:vesa_saved_bank, %ax
-    call set_bank
+    movw %cs:vesa_saved_bank, %dx
+    call set_window
     popfw
     popw %ds
     ret

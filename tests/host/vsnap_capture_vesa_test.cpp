@@ -89,7 +89,7 @@ TEST_F(Vesa, ModesAsTheyLook) {
          [](sim::VesaBios& v) { v.start_x = 13, v.start_y = 7, v.pitch_padding = 256; }, 8, 0, 0xFF},
         {"640x480x16, a logical scan line longer than the record's", sim::direct_mode(0x111, 640, 480, 16),
          [](sim::VesaBios& v) { v.logical_padding = 320; }, 16, 3, 0xFFFF},
-        {"640x480x15 as 5-5-5", sim::direct_mode(0x110, 640, 480, 15), bios(64, 64), 16, 0, 0x7FFF},
+        {"640x480x15 as 5-5-5", sim::direct_mode(0x110, 640, 480, 15), bios(64, 64), 16, 3, 0xFFFF},
         {"800x600x16 with masks", sim::direct_mode(0x114, 800, 600, 16), bios(32, 64), 16, 3, 0xFFFF},
         {"16 bits, 6-5-5 fields", wide565, bios(64, 64), 16, 3, 0xFFFF},
         {"640x480x24, pixels across banks", sim::direct_mode(0x112, 640, 480, 24), bios(64, 64), 24, 0, 0xFFFFFF},
