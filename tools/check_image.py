@@ -118,12 +118,13 @@ def main():
     dispatcher = syms["capture_dispatcher"]
     if image[dispatcher:dispatcher + 2] != b"\x0e\x1f":
         fail("capture_dispatcher does not begin by loading DS from CS")
-    # So does the VESA geometry, from its push cs; pop ds to its end.
-    vesa = syms["vesa_geometry_ds"]
+    # So does the VESA reader, from the push cs; pop ds in its geometry to
+    # its end (each routine there loads DS from CS before it reads through DS).
+    vesa = syms["vesa_ds_is_cs"]
     if image[vesa:vesa + 2] != b"\x0e\x1f":
-        fail("vesa_geometry_ds is not push cs; pop ds")
+        fail("vesa_ds_is_cs is not push cs; pop ds")
     check_relocations(elf, image_end, syms, (base, end),
-                      [(dispatcher, syms["resident_data_block"]), (vesa, syms["vesa_geometry_end"])])
+                      [(dispatcher, syms["resident_data_block"]), (vesa, syms["vesa_ds_is_cs_end"])])
 
     def field(name, size):
         return image[c[name]:c[name] + size]

@@ -411,7 +411,8 @@ write_screen_image:
     movb %cs:screen_kind, %al
     cmpb $SCREEN_VESA, %al
     jne 1f
-    movb %cs:vesa_file_bits, %cl
+    movb %cs:vesa_pixel_bytes, %cl
+    shlb $3, %cl
     cmpb $8, %cl
     je 5f
     xorw %bx, %bx

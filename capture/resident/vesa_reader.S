@@ -55,34 +55,33 @@
     SAVED_CH = 17
     SAVED_AX = 18
 
-    .globl dac_shift, vesa_file_bits, vesa_compression
+    .globl dac_shift, vesa_pixel_bytes, vesa_compression
 dac_shift:          .byte 2       # 6-bit DAC values x 4; 8-bit as they are
 vesa_compression:   .byte 0       # the file's: 0, or 3 with header_masks
     .if vesa_compression - dac_shift != 1
     .error "vesa_geometry sets dac_shift and vesa_compression with one word"
     .endif
-vesa_file_bits:     .byte 0       # the file's bits a pixel: 8, 16, 24, 32
 vesa_window:        .byte 0       # 0: window A, 1: window B
-vesa_pixel_bytes:   .word 0       # the screen's bytes a pixel
+vesa_pixel_bytes:   .word 0       # the screen's bytes a pixel, the file's too
 vesa_row_bytes:     .word 0       # a row's
 vesa_window_seg:    .word 0
 vesa_bank:          .word 0       # the window's position now
 vesa_saved_bank:    .word 0       # and where the program had it
 vesa_kept_bits:     .long 0       # a 32-bit pixel's colour bits
 vesa_granularity:   .long 0       # bytes
-vesa_window_bytes:  .long 0
+vesa_window_last:   .word 0       # the window's last byte (64 KiB: FFFFh)
 vesa_pitch:         .long 0       # bytes a scan line (the high word 0)
 vesa_start_line:    .word 0       # the display start's scan line
 vesa_start_bytes:   .long 0       # and its bytes into it (the high word 0)
 
 # The upper halves of 32-bit registers are not trusted across a BIOS call.
-    .globl vesa_geometry, vesa_geometry_ds, vesa_geometry_end
+    .globl vesa_geometry, vesa_ds_is_cs, vesa_ds_is_cs_end
 vesa_geometry:
     pushaw
     pushw %es
     pushw %ds
     movw %sp, %bp
-vesa_geometry_ds:                # DS = CS from here to vesa_geometry_end
+vesa_ds_is_cs:                   # DS = CS from here on (see vesa_rows)
     pushw %cs
     popw %ds
     movw $0x0002, dac_shift      # and vesa_compression 0
@@ -102,13 +101,11 @@ vesa_geometry_ds:                # DS = CS from here to vesa_geometry_end
     jnz 8f                       # text, or a linear frame buffer only
     movw %es:BITS_PER_PIXEL(%di), %cx    # bits, and the number of banks
     movb %es:MEMORY_MODEL(%di), %ch
-    cmpb $3, %ch
+    cmpw $0x0304, %cx
     jne 1f
     # 16-colour planar: the VGA's reader, when its registers tell the mode
     testb $0x20, %al
     jnz 8f                       # not VGA-compatible
-    cmpb $4, %cl
-    jne 8f
     movw %es:X_RESOLUTION(%di), %ax
     shrw $3, %ax
     mulw %es:Y_RESOLUTION(%di)
@@ -137,19 +134,16 @@ vesa_geometry_ds:                # DS = CS from here to vesa_geometry_end
     shll $10, %eax
     jz 8b
     movl %eax, vesa_granularity
-    movzwl %es:WINDOW_SIZE(%di), %eax
-    shll $10, %eax
-    jz 8b
-    movl %eax, vesa_window_bytes
+    movw %es:WINDOW_SIZE(%di), %ax
+    shlw $10, %ax
+    decw %ax
+    movw %ax, vesa_window_last
 
     # The pixels: 8 bits packed, or 15, 16, 24, 32 bits direct colour.
     movb $1, %bl
-    cmpb $4, %ch
-    jne 1f
-    cmpb $8, %cl
+    cmpw $0x0408, %cx            # packed, 8 bits
     je 5f
-    jmp 8b
-1:  cmpb $6, %ch
+    cmpb $6, %ch
     jne 8b
     movb %cl, %bl
     cmpb $15, %cl
@@ -191,15 +185,9 @@ vesa_geometry_ds:                # DS = CS from here to vesa_geometry_end
     cmpw $header_masks + 12, %bx
     jb 4b
     popw %bx
-    cmpb $4, %bl
-    jne 5f
-    movl %edx, vesa_kept_bits    # 32 bits: the reserved bits cleared
+    movl %edx, vesa_kept_bits    # for 32 bits: the reserved bits cleared
 
-5:  movb $0, %bh
-    movw %bx, vesa_pixel_bytes
-    movb %bl, %al
-    shlb $3, %al
-    movb %al, vesa_file_bits
+5:  movw %bx, vesa_pixel_bytes  # (BH is 0)
     movb $SCREEN_VESA, SAVED_CH(%bp)
     movw %es:Y_RESOLUTION(%di), %ax
     movw %ax, SAVED_AX(%bp)
@@ -240,7 +228,6 @@ vesa_geometry_ds:                # DS = CS from here to vesa_geometry_end
     imulw vesa_pixel_bytes, %cx
     movw %cx, vesa_start_bytes
     jmp 9b
-vesa_geometry_end:
 
 # VESA BIOS function AL (AX = 4F00h + AL) with BX = 1 (the subfunction
 # that reads); ZF set when it succeeded.
@@ -257,7 +244,7 @@ set_window:
     movb $0, %bh
 window_call:
     movw $0x4F05, %ax
-    movb %cs:vesa_window, %bl
+    movb vesa_window, %bl
     int $0x10
     ret
 
@@ -267,22 +254,23 @@ window_call:
 copy_from_window:
     pushl %eax
     xorl %edx, %edx
-    divl %cs:vesa_granularity    # EAX the bank, EDX the byte in it
+    divl vesa_granularity    # EAX the bank, EDX the byte in it
     movw %dx, %si
-    cmpw %cs:vesa_bank, %ax
+    cmpw vesa_bank, %ax
     je 1f
-    movw %ax, %cs:vesa_bank
+    movw %ax, vesa_bank
     movw %ax, %dx
     call set_window
 1:  popl %eax
-    movl %cs:vesa_window_bytes, %ebx
-    movzwl %si, %edx
-    subl %edx, %ebx              # what the window shows from there
-    movzwl %cx, %edx
-    cmpl %edx, %ebx
+    movw vesa_window_last, %dx
+    subw %si, %dx                # what the window shows from there, less one
+    cmpw %cx, %dx
     jae 2f
-    movw %bx, %dx                # (below 64 KiB)
-2:  subw %dx, %cx
+    incw %dx
+    jmp 3f
+2:  movw %cx, %dx
+3:  subw %dx, %cx
+    movzwl %dx, %edx
     addl %edx, %eax
     pushw %cx
     movw %dx, %cx
@@ -296,32 +284,37 @@ copy_from_window:
     jnz copy_from_window
     ret
 
+# DS = CS but in batch_rows; ES the line buffer's segment.
     .globl vesa_rows
 vesa_rows:
     pushw %ds
+    pushw %cs
+    popw %ds
     movb $1, %bh                 # where the program has the window
     call window_call
-    movw %dx, %cs:vesa_saved_bank
-    movw %dx, %cs:vesa_bank
+    movw %dx, vesa_saved_bank
+    movw %dx, vesa_bank
     xorw %dx, %dx                # a row as read is no longer than stored
-    movw %cs:LINE_BUFFER, %ax
+    movw LINE_BUFFER, %ax
     call batch_rows
-    movw %cs:vesa_window_seg, %fs
+    pushw %cs
+    popw %ds
+    movw vesa_window_seg, %fs
 
 5:  decw ROW(%bp)                # the next row up
     movzwl ROW(%bp), %eax
-    addw %cs:vesa_start_line, %ax
-    mull %cs:vesa_pitch
-    addl %cs:vesa_start_bytes, %eax
+    addw vesa_start_line, %ax
+    mull vesa_pitch
+    addl vesa_start_bytes, %eax
     movw OUT_AT(%bp), %di
-    movw %cs:vesa_row_bytes, %cx
+    movw vesa_row_bytes, %cx
     call copy_from_window
-    cmpb $4, %cs:vesa_pixel_bytes
+    cmpb $4, vesa_pixel_bytes
     jne 4f
-    movl %cs:vesa_kept_bits, %eax
+    movl vesa_kept_bits, %eax
     movw OUT_AT(%bp), %di        # the bits outside the fields cleared
-    movw %cs:screen_width, %cx
-1:  andl %eax, (%di)
+    movw screen_width, %cx
+1:  andl %eax, %es:(%di)
     scasl
     loop 1b
 4:  call row_stored
@@ -329,8 +322,9 @@ vesa_rows:
     cmpw $0, ROW(%bp)
     jne 5b
 6:  pushfw                       # the bank back, the carry kept
-    movw %cs:vesa_saved_bank, %dx
+    movw vesa_saved_bank, %dx
     call set_window
     popfw
     popw %ds
     ret
+vesa_ds_is_cs_end:
