@@ -347,6 +347,9 @@ read_screen_geometry:
     shlw $3, %bx
     movw %si, %di
     shlw $4, %di
+    testb $0x01, %cs:crtc_copy + 0x17
+    jnz 4f
+    movw $0xFFFF, %di            # CGA addressing (modes 4 to 6): refused
     jmp 4f
     # Text: whole character rows of DI scan lines; 8 or 9 dots a character;
     # its codes and attributes, a glyph row and a row of dots in the buffer.
@@ -430,10 +433,10 @@ write_screen_image:
 7:  movw %bx, %es:BMP_COLOURS_USED(%di)
     movw %bx, %es:BMP_COLOURS_IMPORTANT(%di)
 8:  movb %cl, %es:BMP_BIT_COUNT(%di)
-    movzbl %cl, %ecx
+    movb $0, %ch
     movzwl %cs:screen_width, %eax
     movl %eax, %es:BMP_WIDTH(%di)
-    mull %ecx
+    mulw %cx                     # (below 64 KiB: DX 0)
     addl $31, %eax
     shrl $5, %eax
     shll $2, %eax                # a row's bytes, padded to 4
@@ -449,8 +452,7 @@ write_screen_image:
     # that palette register i names.
     addw $BMP_COLOUR_TABLE, %di
     xorw %cx, %cx
-    testw %bx, %bx
-    jz 8f
+    jmp 4f
 2:  cli
     movb %cl, %ah
     cmpw $BMP_COLOURS, %bx
@@ -478,7 +480,7 @@ write_screen_image:
     sti
     addw $BMP_COLOUR_ENTRY_SIZE, %di
     incw %cx
-    cmpw %bx, %cx
+4:  cmpw %bx, %cx
     jb 2b
 
 8:  movw %cs:LINE_BUFFER, %si
