@@ -88,7 +88,7 @@ uint16_t remove_installed_copy(uint16_t copy) {
     uint16_t buffer_segment = pc::peek16(copy, static_cast<uint16_t>(block::line_buffer + 2));
 
     // The vectors go back before the memory the handlers live in is freed,
-    // all three in one stretch, so that no interrupt sees half of one.
+    // all five in one stretch, so that no interrupt sees half of one.
     pc::interrupts_off();
     for (const HookedVector& v : hooked_vectors)
         ivt::write_vector(v.number, pc::FarPtr{pc::peek16(copy, v.saved_field), pc::peek16(copy, static_cast<uint16_t>(v.saved_field + 2))});
@@ -141,10 +141,9 @@ uint16_t show_status(uint16_t copy) {
 
     pc::interrupts_off();
     if (handle != 0) {
-        map_saved = ems_save_page_map(handle) == 0;
+        target = ems_page_frame();
+        map_saved = target != 0 && ems_save_page_map(handle) == 0;
         reachable = map_saved && ems_map_page(handle, 0) == 0;
-        if (reachable) target = ems_page_frame();
-        reachable = reachable && target != 0;
     }
     if (reachable) {
         if (own_flags & opt::number_given)

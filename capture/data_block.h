@@ -1,6 +1,6 @@
-// The resident data block: 148 bytes at fixed offsets of the resident
+// The resident data block: 158 bytes at fixed offsets of the resident
 // image.  An installed copy is found and edited by later runs through these
-// offsets, so they never move.  Resident code reaches the block of the
+// offsets, so they never move: a new field goes after the last one.  Resident code reaches the block of the
 // image it runs in through CS (pc::image_read16 and friends); the
 // foreground reaches an installed copy's block as copy_segment:offset.
 #pragma once
@@ -24,6 +24,12 @@ struct __attribute__((packed)) ResidentDataBlock {
     uint16_t private_stack[2];    // stack pointer, stack segment
     uint16_t indos_flag_ptr[2];
     uint16_t capture_entry_ptr[2];
+    uint16_t saved_int10[2];
+    uint16_t saved_int13[2];
+    // Not 0 while a video or disk BIOS call (INT 10h, INT 13h) of the
+    // interrupted program is in progress: the stack address where the
+    // innermost such call keeps the value it found here.
+    uint16_t bios_busy;
 };
 
 namespace block {
@@ -43,17 +49,22 @@ constexpr uint16_t line_buffer = base + offsetof(ResidentDataBlock, line_buffer)
 constexpr uint16_t private_stack = base + offsetof(ResidentDataBlock, private_stack);
 constexpr uint16_t indos_flag_ptr = base + offsetof(ResidentDataBlock, indos_flag_ptr);
 constexpr uint16_t capture_entry_ptr = base + offsetof(ResidentDataBlock, capture_entry_ptr);
+constexpr uint16_t saved_int10 = base + offsetof(ResidentDataBlock, saved_int10);
+constexpr uint16_t saved_int13 = base + offsetof(ResidentDataBlock, saved_int13);
+constexpr uint16_t bios_busy = base + offsetof(ResidentDataBlock, bios_busy);
 constexpr uint16_t end = base + sizeof(ResidentDataBlock);
 constexpr uint16_t signature_size = 30;
 constexpr uint16_t output_path_size = 80;
 }  // namespace block
 
-static_assert(sizeof(ResidentDataBlock) == 148, "data block is 148 bytes");
+static_assert(sizeof(ResidentDataBlock) == 158, "data block is 158 bytes");
 static_assert(block::output_path == 0x0AC && block::file_number == 0x0FC && block::option_flags == 0x0FE, "layout");
 static_assert(block::line_buffer_size == 0x100 && block::ems_handle == 0x102 && block::digit_index == 0x104, "layout");
 static_assert(block::saved_int28 == 0x106 && block::saved_int08 == 0x10A && block::saved_int05 == 0x10E, "layout");
 static_assert(block::line_buffer == 0x112 && block::private_stack == 0x116, "layout");
-static_assert(block::indos_flag_ptr == 0x11A && block::capture_entry_ptr == 0x11E && block::end == 0x122, "layout");
+static_assert(block::indos_flag_ptr == 0x11A && block::capture_entry_ptr == 0x11E, "layout");
+static_assert(block::saved_int10 == 0x122 && block::saved_int13 == 0x126 && block::bios_busy == 0x12A &&
+              block::end == 0x12C, "layout");
 
 // Option flags word.  The foreground changes only the low byte of an
 // installed copy's word, the resident code only the high byte.

@@ -28,8 +28,9 @@ uint16_t ems_map_page(uint16_t handle, uint16_t logical_page);
 uint16_t ems_page_frame();
 
 // EMS 47h / 48h: the page mapping as it stands kept in the save area of
-// `handle`, and put back from there, as an installed copy's dispatcher
-// does around a capture.  0, or 1 when the manager reports an error.
+// `handle`, and put back from there, around every stretch in which VSNAP
+// maps its page (installation, the status display, a capture in the
+// installed copy's dispatcher).  0, or 1 when the manager reports an error.
 uint16_t ems_save_page_map(uint16_t handle);
 uint16_t ems_restore_page_map(uint16_t handle);
 

@@ -10,6 +10,8 @@ namespace vsnap {
 
 constexpr uint8_t print_screen_vector = 0x05;
 constexpr uint8_t timer_tick_vector = 0x08;
+constexpr uint8_t video_bios_vector = 0x10;
+constexpr uint8_t disk_bios_vector = 0x13;
 constexpr uint8_t dos_idle_vector = 0x28;
 
 struct HookedVector {
@@ -19,6 +21,8 @@ struct HookedVector {
 constexpr HookedVector hooked_vectors[] = {
     {print_screen_vector, block::saved_int05},
     {timer_tick_vector, block::saved_int08},
+    {video_bios_vector, block::saved_int10},
+    {disk_bios_vector, block::saved_int13},
     {dos_idle_vector, block::saved_int28},
 };
 

@@ -2,7 +2,7 @@
 // (expanded memory with the stub in a block of its own or in the program
 // block; the whole image in a block of its own; the image in the program
 // block with buffer and stack in a small block; everything in the program
-// block), points INT 05h, 08h and 28h at it and ends.
+// block), points INT 05h, 08h, 10h, 13h and 28h at it and ends.
 #include "capture/install.h"
 
 #include "capture/capture_command.h"
@@ -41,28 +41,34 @@ void clear_run_bits() {
     pc::image_write16(block::option_flags, static_cast<uint16_t>(flags & ~(opt::capture_busy | opt::capture_request)));
 }
 
-// The three vectors, with interrupts disabled: a handler never runs on a
+// The five vectors, with interrupts disabled: a handler never runs on a
 // half-written vector.  Interrupts stay disabled for the caller to enable.
 void hook_vectors(uint16_t target) {
     pc::interrupts_off();
+    ivt::write_vector(video_bios_vector, pc::FarPtr{layout::video_bios_offset(), target});
+    ivt::write_vector(disk_bios_vector, pc::FarPtr{layout::disk_bios_offset(), target});
     ivt::write_vector(print_screen_vector, pc::FarPtr{layout::print_screen_offset(), target});
     ivt::write_vector(dos_idle_vector, pc::FarPtr{layout::dos_idle_offset(), target});
     ivt::write_vector(timer_tick_vector, pc::FarPtr{layout::timer_tick_offset(), target});
 }
 
-// Maps the new handle's page and fills it with the image; the frame's
-// segment, or 0 when the manager cannot map the page or name its frame
-// (nothing is written then).
-uint16_t fill_ems_page(uint16_t handle, const InstallSizes& sizes) {
-    if (ems_map_page(handle, 0) != 0) return 0;
-    uint16_t frame = ems_page_frame();
-    if (frame == 0) return 0;
-    write_far(block::capture_entry_ptr, frame, layout::capture_entry_offset());
-    write_far(block::line_buffer, frame, sizes.image);
-    write_far(block::private_stack, frame, ems_stack_top);
-    pc::image_write16(block::line_buffer_size, sizes.ems_line_buffer);
-    pc::far_copy(pc::FarPtr{0, frame}, pc::FarPtr{0, pc::code_seg()}, sizes.image);
-    return frame;
+// Fills the new handle's page with the image through the frame at
+// `frame`: the mapping as it stood is saved before the page is mapped and
+// put back after, so that a page another program keeps in the frame is
+// there again when this one ends.  false, with nothing written, when the
+// manager cannot save the mapping or map the page.
+bool fill_ems_page(uint16_t handle, uint16_t frame, const InstallSizes& sizes) {
+    if (ems_save_page_map(handle) != 0) return false;
+    const bool mapped = ems_map_page(handle, 0) == 0;
+    if (mapped) {
+        write_far(block::capture_entry_ptr, frame, layout::capture_entry_offset());
+        write_far(block::line_buffer, frame, sizes.image);
+        write_far(block::private_stack, frame, ems_stack_top);
+        pc::image_write16(block::line_buffer_size, sizes.ems_line_buffer);
+        pc::far_copy(pc::FarPtr{0, frame}, pc::FarPtr{0, pc::code_seg()}, sizes.image);
+    }
+    ems_restore_page_map(handle);
+    return mapped;
 }
 
 }  // namespace
@@ -91,13 +97,17 @@ uint16_t install_resident() {
     pc::image_write16(block::ems_handle, 0);
     clear_run_bits();
 
+    // A manager without a page frame is as none: its physical pages lie
+    // over conventional memory or ROM, so nothing is mapped at all.
+    uint16_t frame = 0;
+    if (!(flags & opt::no_ems) && static_cast<int16_t>(ems_present_version()) >= ems_version_4)
+        frame = ems_page_frame();
     uint16_t handle = 0;
-    if (!(flags & opt::no_ems) && static_cast<int16_t>(ems_present_version()) >= ems_version_4 &&
-        ems_allocate_named(1, handle) == 0) {
+    if (frame != 0 && ems_allocate_named(1, handle) == 0) {
         // The page's copy carries the data block as it stands, ems_handle
         // included, so the handle goes in first.
         pc::image_write16(block::ems_handle, handle);
-        if (fill_ems_page(handle, sizes) == 0) {
+        if (!fill_ems_page(handle, frame, sizes)) {
             ems_release_handle(handle);
             handle = 0;
             pc::image_write16(block::ems_handle, 0);

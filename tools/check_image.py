@@ -89,7 +89,8 @@ def main():
     base, end = c["BLOCK_BASE"], c["BLOCK_END"]
     syms = symbols(elf)
     needed = ["resident_data_block", "stub_end", "resident_end", "capture_entry", "capture_dispatcher",
-              "timer_tick_handler", "dos_idle_handler", "print_screen_handler"]
+              "timer_tick_handler", "dos_idle_handler", "print_screen_handler", "video_bios_handler",
+              "disk_bios_handler"]
     for name in needed:
         if name not in syms:
             fail("symbol %s is missing" % name)
@@ -98,7 +99,8 @@ def main():
     if syms.get("resident_data_block_end") != end:
         fail("the data block's fields in the stub do not end at %04Xh" % end)
     stub_end, image_end = syms["stub_end"], syms["resident_end"]
-    for name in ("capture_dispatcher", "timer_tick_handler", "dos_idle_handler", "print_screen_handler"):
+    for name in ("capture_dispatcher", "timer_tick_handler", "dos_idle_handler", "print_screen_handler",
+                 "video_bios_handler", "disk_bios_handler"):
         if not syms[name] < stub_end:
             fail("%s lies outside the resident stub" % name)
     if not stub_end <= syms["capture_entry"] < image_end:
@@ -158,8 +160,9 @@ def main():
         "resident image       %6d bytes (resident_end at %04Xh)" % (image_end, image_end),
         "resident stub        %6d bytes" % stub_end,
         "resident capture code %5d bytes (capture_entry at %04Xh)" % (image_end - stub_end, syms["capture_entry"]),
-        "handlers             INT 05h %04Xh, INT 08h %04Xh, INT 28h %04Xh" % (
-            syms["print_screen_handler"], syms["timer_tick_handler"], syms["dos_idle_handler"]),
+        "handlers             INT 05h %04Xh, INT 08h %04Xh, INT 10h %04Xh, INT 13h %04Xh, INT 28h %04Xh" % (
+            syms["print_screen_handler"], syms["timer_tick_handler"], syms["video_bios_handler"],
+            syms["disk_bios_handler"], syms["dos_idle_handler"]),
         "private stack        %6d bytes at most of %d (%d in the whole-block placement): frames %d,"
         " DOS and BIOS calls %d, nested interrupts %d" % (
             use["total"], stack, whole, use["frames"], use["calls"], use["nested"]),

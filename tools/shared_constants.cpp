@@ -65,6 +65,9 @@ extern "C" void export_shared_constants() {
     EXPORT(BLOCK_PRIVATE_STACK, block::private_stack);
     EXPORT(BLOCK_INDOS_FLAG_PTR, block::indos_flag_ptr);
     EXPORT(BLOCK_CAPTURE_ENTRY_PTR, block::capture_entry_ptr);
+    EXPORT(BLOCK_SAVED_INT10, block::saved_int10);
+    EXPORT(BLOCK_SAVED_INT13, block::saved_int13);
+    EXPORT(BLOCK_BIOS_BUSY, block::bios_busy);
     EXPORT(BLOCK_END, block::end);
     EXPORT_TEXT(SIGNATURE_TEXT, signature_text);
     EXPORT_TEXT(DEFAULT_OUTPUT_PATH, default_output_path);

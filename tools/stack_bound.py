@@ -34,14 +34,16 @@ import subprocess
 DOS_CALL_BYTES = 6 + 18
 CRITICAL_ERROR_FRAME_BYTES = 6
 # INT 10h: the video BIOS runs on the caller's stack throughout; a budget
-# for its register saves and the nested calls of a mode or palette service.
+# for its register saves and the nested calls of a mode or palette service,
+# on top of the 8 bytes of VSNAP's own INT 10h hook before it (the value it
+# keeps, the flags and return address of its call onward).
 # INT 67h: an expanded-memory manager keeps the caller's registers (at most
 # a PUSHAD and the segment registers, 40 bytes) beside the frame before it
 # changes stacks, or runs in protected mode and leaves only the frame.
 # Neither is raised on the private stack today (the dispatcher makes its
 # INT 67h calls on the interrupted program's stack); the figures stand for
 # whoever adds such a call.
-SOFT_INT_BYTES = {0x10: 6 + 58, 0x67: 6 + 40}
+SOFT_INT_BYTES = {0x10: 6 + 8 + 58, 0x67: 6 + 40}
 # Hardware interrupts nested on top of the deepest point: a keyboard
 # interrupt (frame 6, the BIOS's register saves 18, its INT 15h and INT 05h
 # frames 12 -- VSNAP's INT 05h handler pushes nothing) with a timer tick

@@ -2,7 +2,8 @@
 # when expanded memory holds the rest.  Offset 0 of the image is here.
 #   0x000  capture_dispatcher, then zero bytes
 #   0x08E  the resident data block (capture/data_block.h)
-#          timer_tick_handler, dos_idle_handler, print_screen_handler
+#          timer_tick_handler, dos_idle_handler, print_screen_handler,
+#          disk_bios_handler, video_bios_handler
 #   stub_end
 #
 # The handlers run inside whatever program was interrupted, which may be a
@@ -21,18 +22,21 @@
 resident_start:
 
 # Near routine, called from a handler's register frame with interrupts
-# disabled and the direction flag clear.  Runs one capture on the private
-# stack unless DOS is in a critical error or a capture is running.
+# disabled, the direction flag clear and ES:BX at the InDOS byte.  Runs
+# one capture on the private stack unless the interrupted program is
+# inside a BIOS disk or video call, DOS is in a critical error or a
+# capture is running.
     .globl capture_dispatcher
 capture_dispatcher:
     pushw %cs
     popw %ds
     testb $(CAPTURE_IN_CRITICAL_ERROR >> 8), option_flags + 1
     jnz 1f
-    lesw indos_flag_ptr, %bx
     cmpb $0, %es:-1(%bx)            # the critical-error byte before InDOS
     jne 9f                          # the request stays; try again later
-1:  cli
+1:  cmpw $0, bios_busy
+    jne 9f
+    cli
     testb $(CAPTURE_BUSY >> 8), option_flags + 1
     jnz 9f
     andb $~(CAPTURE_REQUEST >> 8), option_flags + 1
@@ -116,37 +120,43 @@ private_stack:      .word 0, 0
 indos_flag_ptr:     .word 0, 0
     .org BLOCK_CAPTURE_ENTRY_PTR, 0
 capture_entry_ptr:  .word capture_entry, 0     # segment set at start-up
+    .org BLOCK_SAVED_INT10, 0
+saved_int10:        .word 0, 0
+    .org BLOCK_SAVED_INT13, 0
+saved_int13:        .word 0, 0
+    .org BLOCK_BIOS_BUSY, 0
+bios_busy:          .word 0
 resident_data_block_end:                       # tools/check_image.py: at BLOCK_END
 
 # INT 08h: the previous handler first, then a capture when one is
-# requested and DOS is not busy.
+# requested and DOS is free (dispatch_in_frame, entered with CF clear:
+# the TEST just made clears it).
     .globl timer_tick_handler
 timer_tick_handler:
     pushfw
     lcallw *%cs:saved_int08
     testb $(CAPTURE_REQUEST >> 8), %cs:option_flags + 1
     jz 1f
-    pushw %ds
-    pushw %bx
-    ldsw %cs:indos_flag_ptr, %bx
-    cmpb $0, (%bx)
-    popw %bx
-    popw %ds
-    jne 1f
     call dispatch_in_frame
 1:  iret
 
-# INT 28h: DOS waits for input and may be called; InDOS is not tested.
+# INT 28h: DOS waits for input, on its own stack, and may be called:
+# neither InDOS nor the stack is tested (dispatch_in_frame with CF set).
     .globl dos_idle_handler
 dos_idle_handler:
     pushfw
     lcallw *%cs:saved_int28
     testb $(CAPTURE_REQUEST >> 8), %cs:option_flags + 1
     jz 1f
+    stc
     call dispatch_in_frame
 1:  iret
 
-# The register frame around the dispatcher.
+# The register frame around the dispatcher.  With CF clear (a timer tick,
+# which may come anywhere in DOS) DOS must be free: InDOS 0, and not on
+# DOS's own stacks, which lie in the segment of the InDOS byte (FreeDOS
+# clears InDOS two instructions before it leaves its stack, and runs
+# INT 25h/26h there without setting InDOS).
 dispatch_in_frame:
     pushal
     pushw %ds
@@ -154,8 +164,16 @@ dispatch_in_frame:
     pushw %fs
     pushw %gs
     cld
-    call capture_dispatcher
-    popw %gs
+    lesw %cs:indos_flag_ptr, %bx
+    jc 1f
+    cmpb $0, %es:(%bx)
+    jne 2f
+    movw %ss, %ax
+    movw %es, %dx
+    cmpw %ax, %dx
+    je 2f
+1:  call capture_dispatcher
+2:  popw %gs
     popw %fs
     popw %es
     popw %ds
@@ -173,6 +191,34 @@ print_screen_handler:
     jnz 2f
     orb $(CAPTURE_REQUEST >> 8), %cs:option_flags + 1
 2:  iret
+
+# INT 13h and INT 10h: the call goes on to the previous handler with
+# bios_busy not 0 until it returns, so that no capture starts inside the
+# BIOS.  The caller gets back what the BIOS gives: the BIOS finds the
+# caller's flags in its frame, and whether it returns them (IRET) or its
+# own (RETF 2), RETF 2 hands them on unchanged.  CF, set on the way in
+# for INT 13h and clear for INT 10h, only chooses the vector.
+# Between its two exchanges bios_busy holds BP (any call nested there puts
+# it back as it found it), then the address of the slot that keeps the
+# value found, which lies above the frame of the call onward: never 0.
+    .globl disk_bios_handler
+disk_bios_handler:
+    stc
+    jmp 1f
+    .globl video_bios_handler
+video_bios_handler:
+    clc
+1:  xchgw %bp, %cs:bios_busy
+    pushw %bp                       # the value found, for the way back
+    movw %sp, %bp
+    pushw 6(%bp)                    # the caller's flags
+    xchgw %bp, %cs:bios_busy        # BP back; bios_busy: the slot's address
+    jc 3f
+    lcallw *%cs:saved_int10
+2:  popw %cs:bios_busy
+    lretw $2
+3:  lcallw *%cs:saved_int13
+    jmp 2b
 
     .globl stub_end
 stub_end:

@@ -8,7 +8,6 @@ namespace sim {
 
 namespace {
 constexpr uint16_t unmapped = 0xFFFF;
-uint16_t physical_seg(uint8_t physical) { return static_cast<uint16_t>(ems_frame_seg + physical * (ems_page_bytes >> 4)); }
 void status(pc::Regs& r, uint8_t s) { r.ax = static_cast<uint16_t>(s << 8 | pc::lo(r.ax)); }
 }  // namespace
 
@@ -58,6 +57,10 @@ std::vector<uint8_t> Ems::page(uint16_t h, uint16_t logical) {
     auto it = handles_.find(h);
     if (it == handles_.end() || logical >= it->second.pages.size()) return {};
     return it->second.pages[logical];
+}
+
+uint16_t Ems::physical_seg(uint8_t physical) const {
+    return static_cast<uint16_t>((page_frame ? ems_frame_seg : ems_frameless_seg) + physical * (ems_page_bytes >> 4));
 }
 
 // The page that leaves the frame is written back to its handle, then the
@@ -111,6 +114,7 @@ bool Ems::interrupt(uint8_t number, pc::Regs& r) {
         status(r, 0);
         return true;
     case 0x41:
+        if (!page_frame) return status(r, 0x80), true;
         r.bx = ems_frame_seg;
         status(r, 0);
         return true;

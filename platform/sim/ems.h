@@ -4,6 +4,9 @@
 // 5301h and 5401h.  The frame is plain memory: mapping a page copies the
 // page that leaves the frame back to its handle and the one that enters
 // into the frame, so a mapping is visible in memory as on a real board.
+// Without a page frame (`page_frame` false, as a manager set up with none)
+// 41h fails and physical pages 0 to 3 lie over conventional memory at
+// 4000h, where a program's own bytes are.
 #pragma once
 #include <stdint.h>
 
@@ -18,6 +21,7 @@ namespace sim {
 
 constexpr uint16_t ems_driver_seg = 0x00A0;   // where the device header lies
 constexpr uint16_t ems_frame_seg = 0xE000;
+constexpr uint16_t ems_frameless_seg = 0x4000;   // physical page 0 without a frame
 constexpr uint16_t ems_page_bytes = 0x4000;
 
 class Ems : public Device {
@@ -27,6 +31,7 @@ public:
 
     uint8_t version = 0x40;          // 46h: AL
     uint8_t version_status = 0;      // 46h: AH
+    bool page_frame = true;          // false: 41h fails, pages over 4000h
     // Functions (by AH) that fail with the given status and change nothing.
     std::map<uint8_t, uint8_t> failing;
     // DOSBox 0.74's 5301h reads the new name from ES:DI, not DS:SI.
@@ -66,6 +71,7 @@ private:
     std::map<uint16_t, Handle> handles_;
     PageMap map_;
 
+    uint16_t physical_seg(uint8_t physical) const;
     void map(uint8_t physical, const Mapping& to);
     uint8_t name_in_use(const std::array<uint8_t, 8>& name, uint16_t except) const;
 };

@@ -32,11 +32,17 @@ class PCTestCase(unittest.TestCase):
             raise unittest.SkipTest("%s runs on %s only" % (cls.__name__, " and ".join(cls.backends)))
 
     def pc(self, **properties):
-        pc = dospc.PC(BACKEND, **properties)
+        """The PC, or a skip that says why the backend cannot make it (the
+        JemmEx floppy absent, say)."""
+        try:
+            pc = dospc.PC(BACKEND, **properties)
+        except dospc.Unavailable as e:
+            raise unittest.SkipTest(str(e)) from None
         self.addCleanup(pc.cleanup)
         return pc
 
     @property
     def on_freedos(self):
-        """A FreeDOS PC (QEMU or Bochs): no EMS, no upper memory."""
+        """A FreeDOS PC (QEMU or Bochs): EMS and upper memory only when
+        asked for (JemmEx)."""
         return BACKEND in ("qemu", "bochs")

@@ -166,7 +166,7 @@ class Control(PCTestCase):
         commands = [
             "VSNAP /N7",                    # 0
             "TESTDRV vectors",              # 1
-            "TESTDRV hook",                 # 2: hooks INT 05h, 08h and 28h after the copy
+            "TESTDRV hook",                 # 2: hooks INT 05h, 08h, 10h, 13h and 28h after the copy
             "TESTDRV vectors",              # 3
             "VSNAP /R",                     # 4
             "TESTDRV vectors",              # 5

@@ -1,7 +1,8 @@
-"""VSNAP in DOSBox where DOS's own state used to mislead it: /F forms that
-are no drive letter, /F with a path that copies nothing, a copy in upper
-memory behind an owned last conventional block, and the name of the EMS
-handle under DOSBox's function 5301h, which reads the name from ES:DI."""
+"""VSNAP where DOS's own state used to mislead it: /F forms that are no
+drive letter, /F with a path that copies nothing, a copy in upper memory
+behind an owned last conventional block, and the name of the EMS handle
+(DOSBox's function 5301h reads it from ES:DI, JemmEx's from DS:SI); the
+last two with DOSBox's memory and with JemmEx on the FreeDOS PCs."""
 import os
 import re
 
@@ -50,7 +51,7 @@ class PathForms(PCTestCase):
 
 @needs_installation
 class UpperMemoryCopy(PCTestCase):
-    backends = ("dosbox",)   # upper memory
+    backends = ("dosbox", "qemu", "bochs")   # upper memory: DOSBox's, JemmEx on the FreeDOS PCs
 
     def test_found_behind_an_owned_last_block(self):
         # Last fit puts each program's environment at the top of
@@ -58,13 +59,15 @@ class UpperMemoryCopy(PCTestCase):
         # sits in upper memory, unlinked.
         for tail in ("", "/E"):
             with self.subTest(tail=tail):
-                box = self.pc()
+                box = self.pc(ems=True, umb=True)
                 box.add_program("VSNAP.EXE")
                 box.add_program("TESTDRV.EXE")
                 result = box.run(["TESTDRV strategy 2", "VSNAP " + tail, "TESTDRV mem", "VSNAP /A", "VSNAP",
                                   "VSNAP /R", "VSNAP /A", "TESTDRV strategy 0"])
                 self.assertEqual(result.codes[:2], [0, 0])
-                self.assertRegex(result.outputs[2], rb"block 9FFF M")
+                # The block that links upper memory at the top of
+                # conventional memory (DOSBox's at 9FFFh, FreeDOS's at 9FBFh).
+                self.assertRegex(result.outputs[2], rb"block 9F\w\w M")
                 self.assertRegex(result.outputs[2], rb"block \w{4} Z owner (?!0000)")
                 self.assertEqual(result.codes[3], 0, result.outputs[3])
                 self.assertIn(sjis("* VSNAP は稼働中です。\n"), result.outputs[3])
@@ -77,10 +80,10 @@ class UpperMemoryCopy(PCTestCase):
 
 @needs_installation
 class EmsHandleName(PCTestCase):
-    backends = ("dosbox",)   # expanded memory
+    backends = ("dosbox", "qemu", "bochs")   # expanded memory: DOSBox's, JemmEx on the FreeDOS PCs
 
     def test_name_reads_back_and_a_leftover_is_released(self):
-        box = self.pc()
+        box = self.pc(ems=True, umb=True)
         box.add_program("VSNAP.EXE")
         box.add_program("TESTDRV.EXE")
         result = box.run(["TESTDRV emsinfo", "VSNAP", "TESTDRV emsinfo", "TESTDRV orphan", "TESTDRV emsinfo",

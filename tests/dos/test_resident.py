@@ -114,8 +114,8 @@ class Placements(PCTestCase):
                 self.assertTrue(outputs[2].endswith(lines), outputs[2])
                 self.assertNotEqual(vectors(outputs[1]), vectors(outputs[3]))
                 copy = vectors(outputs[3])
-                self.assertEqual(copy[5][0], copy[8][0])
-                self.assertEqual(copy[5][0], copy[0x28][0])
+                for n in (8, 0x10, 0x13, 0x28):
+                    self.assertEqual(copy[5][0], copy[n][0], "INT %02Xh" % n)
 
                 # The blocks that bear the instance name, and nothing else
                 # kept: the free memory shrank by exactly them and their

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "capture/data_block.h"
+#include "capture/hooked_vectors.h"
 #include "platform/sim/dos.h"
 #include "platform/sim/dos_memory.h"
 #include "platform/sim/ems.h"
@@ -36,15 +37,32 @@ std::string path_and_number(const std::string& path, const std::string& number) 
     return "* ファイル出力パス： " + path + " \r\n* ファイル出力番号： " + number + " \r\n";
 }
 
-constexpr uint16_t vector_05 = 0x05 * 4, vector_08 = 0x08 * 4, vector_28 = 0x28 * 4;
-// The vectors as the machine's BIOS and DOS leave them.
-const uint32_t original_05 = uint32_t(sim::rom_seg) << 16 | sim::rom_entry(0x05);
-const uint32_t original_08 = uint32_t(sim::rom_seg) << 16 | sim::rom_entry(0x08);
-const uint32_t original_28 = uint32_t(sim::rom_seg) << 16 | sim::rom_entry(0x28);
-
 using vsnap_test::layout;
 using vsnap_test::paragraphs;
 using vsnap_test::sizes;
+
+// The vectors a copy hooks (hooked_vectors): where each lies in the
+// table, where the machine's BIOS and DOS leave it, the copy's handler.
+uint16_t entry_of(uint8_t number) { return static_cast<uint16_t>(number * 4); }
+uint32_t original(uint8_t number) { return uint32_t(sim::rom_seg) << 16 | sim::rom_entry(number); }
+uint16_t handler_of(uint8_t number) {
+    switch (number) {
+    case print_screen_vector: return layout().print_screen;
+    case timer_tick_vector: return layout().timer_tick;
+    case video_bios_vector: return layout().video_bios;
+    case disk_bios_vector: return layout().disk_bios;
+    default: return layout().dos_idle;
+    }
+}
+uint32_t vector(uint8_t number) {
+    return uint32_t(sim::machine().read16(0, static_cast<uint16_t>(entry_of(number) + 2))) << 16 |
+           sim::machine().read16(0, entry_of(number));
+}
+bool all_vectors_original() {
+    for (const HookedVector& v : hooked_vectors)
+        if (vector(v.number) != original(v.number)) return false;
+    return true;
+}
 
 // The forms in which installation leaves a copy.
 enum class Form {
@@ -70,11 +88,7 @@ struct FreeWatch : sim::Device {
     bool interrupt(uint8_t number, pc::Regs& r) override {
         if (number != 0x21 || pc::hi(r.ax) != 0x49) return false;
         freed.push_back(r.es);
-        sim::Machine& m = sim::machine();
-        uint32_t v05 = uint32_t(m.read16(0, vector_05 + 2)) << 16 | m.read16(0, vector_05);
-        uint32_t v08 = uint32_t(m.read16(0, vector_08 + 2)) << 16 | m.read16(0, vector_08);
-        uint32_t v28 = uint32_t(m.read16(0, vector_28 + 2)) << 16 | m.read16(0, vector_28);
-        vectors_back_at_every_free &= v05 == original_05 && v08 == original_08 && v28 == original_28;
+        vectors_back_at_every_free &= all_vectors_original();
         return false;
     }
 };
@@ -100,9 +114,7 @@ struct Control : ::testing::Test {
         memory->lay_out_upper_memory();
         for (const sim::Block& b : memory->blocks())
             if (b.owner == loader.psp) free(b.segment());
-        set_vector(vector_05, original_05);
-        set_vector(vector_08, original_08);
-        set_vector(vector_28, original_28);
+        for (const HookedVector& v : hooked_vectors) set_vector(v.number, original(v.number));
         caller_handle = ems->allocate_for_test(1, "APP");
         ems->map_for_test(0, caller_handle, 0);
         for (uint16_t i = 0; i < 0x100; ++i) m().at(sim::ems_frame_seg, i) = static_cast<uint8_t>(0xA5 ^ i);
@@ -114,11 +126,14 @@ struct Control : ::testing::Test {
         r.es = segment;
         pc::int21(r);
     }
-    void set_vector(uint16_t entry, uint32_t v) {
-        m().write16(0, entry, static_cast<uint16_t>(v));
-        m().write16(0, static_cast<uint16_t>(entry + 2), static_cast<uint16_t>(v >> 16));
+    void set_vector(uint8_t number, uint32_t v) {
+        m().write16(0, entry_of(number), static_cast<uint16_t>(v));
+        m().write16(0, static_cast<uint16_t>(entry_of(number) + 2), static_cast<uint16_t>(v >> 16));
     }
-    uint32_t vector(uint16_t entry) { return uint32_t(m().read16(0, static_cast<uint16_t>(entry + 2))) << 16 | m().read16(0, entry); }
+    // Every hooked vector at the copy's handler.
+    void point_vectors_at(uint16_t seg) {
+        for (const HookedVector& v : hooked_vectors) set_vector(v.number, uint32_t(seg) << 16 | handler_of(v.number));
+    }
 
     // `bytes` of VSNAP's image at seg, its data block as installation
     // leaves it.
@@ -136,16 +151,14 @@ struct Control : ::testing::Test {
         mm.write16(seg, block::line_buffer_size, line_buffer_bytes);
         mm.write16(seg, block::line_buffer, buffer_seg == seg ? layout().image : 0);
         mm.write16(seg, block::line_buffer + 2, buffer_seg);
-        mm.write16(seg, block::saved_int05, static_cast<uint16_t>(original_05));
-        mm.write16(seg, block::saved_int05 + 2, static_cast<uint16_t>(original_05 >> 16));
-        mm.write16(seg, block::saved_int08, static_cast<uint16_t>(original_08));
-        mm.write16(seg, block::saved_int08 + 2, static_cast<uint16_t>(original_08 >> 16));
-        mm.write16(seg, block::saved_int28, static_cast<uint16_t>(original_28));
-        mm.write16(seg, block::saved_int28 + 2, static_cast<uint16_t>(original_28 >> 16));
+        for (const HookedVector& v : hooked_vectors) {
+            mm.write16(seg, v.saved_field, static_cast<uint16_t>(original(v.number)));
+            mm.write16(seg, static_cast<uint16_t>(v.saved_field + 2), static_cast<uint16_t>(original(v.number) >> 16));
+        }
     }
 
     // Leaves a copy in the given form, with its captures at C:\VSNAP03.BMP
-    // and number 4, and the three vectors pointing into it.
+    // and number 4, and the hooked vectors pointing into it.
     Copy plant(Form form) {
         Copy c;
         const char* name = "VSNAP   ";
@@ -185,9 +198,7 @@ struct Control : ::testing::Test {
         } else {
             write_block(c.segment, z.image, path, 4, flags, 0, c.buffer_block ? c.buffer_block : c.segment);
         }
-        set_vector(vector_05, uint32_t(c.segment) << 16 | layout().print_screen);
-        set_vector(vector_08, uint32_t(c.segment) << 16 | layout().timer_tick);
-        set_vector(vector_28, uint32_t(c.segment) << 16 | layout().dos_idle);
+        point_vectors_at(c.segment);
         return c;
     }
 
@@ -247,9 +258,7 @@ TEST_F(Control, CopyInTheLastBlockOfTheChainIsFound) {
     uint16_t seg = 0xD001;
     memory->carve(seg, static_cast<uint16_t>(0xE000 - seg), seg, "VSNAP   ");
     write_block(seg, layout().image, "C:\\VSNAP03.BMP", 4, 0, 0, seg);
-    set_vector(vector_05, uint32_t(seg) << 16 | layout().print_screen);
-    set_vector(vector_08, uint32_t(seg) << 16 | layout().timer_tick);
-    set_vector(vector_28, uint32_t(seg) << 16 | layout().dos_idle);
+    point_vectors_at(seg);
     EXPECT_EQ(run("/A").output, banner + active + path_and_number("C:\\VSNAP03.BMP", "04") + removable);
 }
 
@@ -397,26 +406,25 @@ TEST_F(Control, CopyInExpandedMemoryIsLeftAloneWhenItsPageCannotBeMapped) {
 }
 
 TEST_F(Control, HookAfterTheCopyRefusesRemoval) {
-    for (uint16_t entry : {vector_05, vector_08, vector_28}) {
-        SCOPED_TRACE(entry);
+    for (const HookedVector& hooked : hooked_vectors) {
+        SCOPED_TRACE(hooked.number);
         SetUp();
         plant(Form::own_upper_block);
         // Another resident program hooks one vector after the copy: its
         // handler at 3000:0010 goes on to the copy's.
-        uint32_t previous = vector(entry);
+        uint32_t previous = vector(hooked.number);
         const uint8_t jump[] = {0xEA, static_cast<uint8_t>(previous), static_cast<uint8_t>(previous >> 8),
                                  static_cast<uint8_t>(previous >> 16), static_cast<uint8_t>(previous >> 24)};
         m().write_bytes(0x3000, 0x0010, jump, sizeof jump);
-        set_vector(entry, 0x30000010);
-        uint32_t v05 = vector(vector_05), v08 = vector(vector_08), v28 = vector(vector_28);
+        set_vector(hooked.number, 0x30000010);
+        std::vector<uint32_t> vectors;
+        for (const HookedVector& v : hooked_vectors) vectors.push_back(vector(v.number));
         std::vector<sim::Block> chain = memory->blocks();
 
         sim::RunResult r = run("/R");
         EXPECT_EQ(r.code, 1);
         EXPECT_EQ(r.output, banner + refused);
-        EXPECT_EQ(vector(vector_05), v05);
-        EXPECT_EQ(vector(vector_08), v08);
-        EXPECT_EQ(vector(vector_28), v28);
+        for (size_t i = 0; i < vectors.size(); ++i) EXPECT_EQ(vector(hooked_vectors[i].number), vectors[i]);
         std::vector<sim::Block> after = memory->blocks();
         ASSERT_EQ(after.size(), chain.size());
         for (size_t i = 0; i < chain.size(); ++i) EXPECT_EQ(after[i].owner, chain[i].owner);
@@ -427,7 +435,7 @@ TEST_F(Control, HookAfterTheCopyRefusesRemoval) {
     // The offset halves are not compared: the copy's own segment passes.
     SetUp();
     Copy c = plant(Form::own_upper_block);
-    set_vector(vector_28, uint32_t(c.segment) << 16 | 0x1234);   // never raised here
+    set_vector(dos_idle_vector, uint32_t(c.segment) << 16 | 0x1234);   // never raised here
     EXPECT_EQ(run("/A").output, banner + active + path_and_number("C:\\VSNAP03.BMP", "04") + removable);
 }
 
@@ -441,18 +449,16 @@ TEST_F(Control, RemovalPutsTheVectorsBackThenFreesWhatTheCopyHeld) {
         FreeWatch& watch = m().add_first<FreeWatch>();
         bool vector_written_with_interrupts_on = false;
         m().on_store = [&](uint32_t a, uint8_t) {
-            bool in_vectors = (a >= vector_05 && a < vector_05 + 4u) || (a >= vector_08 && a < vector_08 + 4u) ||
-                              (a >= vector_28 && a < vector_28 + 4u);
-            if (in_vectors && m().interrupts_enabled) vector_written_with_interrupts_on = true;
+            for (const HookedVector& v : hooked_vectors)
+                if (a >= entry_of(v.number) && a < entry_of(v.number) + 4u && m().interrupts_enabled)
+                    vector_written_with_interrupts_on = true;
         };
 
         sim::RunResult r = run("/R /N5");
         m().on_store = nullptr;
         EXPECT_EQ(r.code, 0);
         EXPECT_EQ(r.output, banner + removed);
-        EXPECT_EQ(vector(vector_05), original_05);
-        EXPECT_EQ(vector(vector_08), original_08);
-        EXPECT_EQ(vector(vector_28), original_28);
+        EXPECT_TRUE(all_vectors_original());
         EXPECT_FALSE(vector_written_with_interrupts_on);
         EXPECT_TRUE(watch.vectors_back_at_every_free);
         // The copy's block, and the buffer block when it has one, and
@@ -463,6 +469,7 @@ TEST_F(Control, RemovalPutsTheVectorsBackThenFreesWhatTheCopyHeld) {
         EXPECT_EQ(memory->free_paragraphs(false), low_free);
         EXPECT_EQ(memory->free_paragraphs(true), upper_free);
         EXPECT_EQ(ems->handle_count(), handles);
+        EXPECT_TRUE(caller_mapping_intact());
         if (c.handle) {
             EXPECT_FALSE(ems->handle_exists(c.handle));
         }

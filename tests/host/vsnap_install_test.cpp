@@ -8,6 +8,7 @@
 #include <string>
 
 #include "capture/data_block.h"
+#include "capture/hooked_vectors.h"
 #include "capture/install_sizes.h"
 #include "platform/sim/dos_memory.h"
 #include "platform/sim/ems.h"
@@ -135,10 +136,11 @@ TEST_P(Placements, CopyMemoryAndDataBlock) {
 
     // Which segment the copy lives at, and what DOS keeps.
     uint16_t copy = pc.vector_seg(0x05);
-    EXPECT_EQ(pc.vector_seg(0x08), copy);
-    EXPECT_EQ(pc.vector_seg(0x28), copy);
+    for (uint8_t n : {0x08, 0x10, 0x13, 0x28}) EXPECT_EQ(pc.vector_seg(n), copy) << int(n);
     EXPECT_EQ(pc.vector_off(0x05), layout().print_screen);
     EXPECT_EQ(pc.vector_off(0x08), layout().timer_tick);
+    EXPECT_EQ(pc.vector_off(0x10), layout().video_bios);
+    EXPECT_EQ(pc.vector_off(0x13), layout().disk_bios);
     EXPECT_EQ(pc.vector_off(0x28), layout().dos_idle);
     const sim::Block* program = pc.block_holding(pc.psp);
     ASSERT_TRUE(program);
@@ -163,12 +165,11 @@ TEST_P(Placements, CopyMemoryAndDataBlock) {
     uint16_t flags = pc.field(copy, block::option_flags);
     EXPECT_EQ(flags & (opt::capture_busy | opt::capture_request), 0);
     EXPECT_EQ((flags & opt::keep_in_place) != 0, p.copy_in == 'P');
-    EXPECT_EQ(pc.field(copy, block::saved_int05), old05_off);
-    EXPECT_EQ(pc.field(copy, block::saved_int05 + 2), old05_seg);
-    EXPECT_EQ(pc.field(copy, block::saved_int08), old08_off);
-    EXPECT_EQ(pc.field(copy, block::saved_int08 + 2), old08_seg);
-    EXPECT_EQ(pc.field(copy, block::saved_int28), old28_off);
-    EXPECT_EQ(pc.field(copy, block::saved_int28 + 2), old28_seg);
+    for (const HookedVector& v : hooked_vectors) {
+        EXPECT_EQ(pc.field(copy, v.saved_field), sim::rom_entry(v.number)) << int(v.number);
+        EXPECT_EQ(pc.field(copy, static_cast<uint16_t>(v.saved_field + 2)), sim::rom_seg) << int(v.number);
+    }
+    EXPECT_EQ(pc.field(copy, block::bios_busy), 0);
     EXPECT_EQ(pc.field(copy, block::indos_flag_ptr), sim::indos_off);
     EXPECT_EQ(pc.field(copy, block::indos_flag_ptr + 2), sim::indos_seg);
 
@@ -296,6 +297,51 @@ TEST(Install, UnusablePageFrameFallsBackWithoutEms) {
         EXPECT_EQ(pc.field(copy, block::line_buffer_size), 1600);
         EXPECT_EQ(pc.field(copy, block::private_stack), sizes().whole_block);
     }
+}
+
+// The page mapped in the frame before installation, another program's,
+// is there again afterwards: VSNAP puts the mapping back around the
+// filling of its own page.  (Removal with such a page mapped: the control
+// tests.)
+TEST(Install, AnotherProgramsPageStaysMapped) {
+    Machine pc(true);
+    uint16_t other = 0;
+    auto frame_holds_other_page = [&] {
+        if (!(pc.ems->page_map()[0] == sim::Ems::Mapping{other, 0})) return false;
+        for (uint16_t i = 0; i < sim::ems_page_bytes; ++i)
+            if (pc.m().at(sim::ems_frame_seg, i) != static_cast<uint8_t>(0x5A ^ i)) return false;
+        return true;
+    };
+    INSTALL(result, "", [&] {
+        other = pc.ems->allocate_for_test(1, "APP");
+        pc.ems->map_for_test(0, other, 0);
+        for (uint16_t i = 0; i < sim::ems_page_bytes; ++i) pc.m().at(sim::ems_frame_seg, i) = static_cast<uint8_t>(0x5A ^ i);
+    });
+    ASSERT_TRUE(ends_with(result.output, ems_line + upper_line)) << result.output;
+    uint16_t handle = pc.field(pc.vector_seg(5), block::ems_handle);
+    EXPECT_TRUE(frame_holds_other_page());
+    EXPECT_FALSE(pc.ems->has_saved_map(handle));
+    std::vector<uint8_t> page = pc.ems->page(handle, 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(&page[block::signature])), signature_text) << "the image is in VSNAP's page";
+
+}
+
+// A manager without a page frame: installed as without EMS, and nothing
+// mapped over the conventional memory where its physical pages lie.
+TEST(Install, ManagerWithoutPageFrameIsNotUsed) {
+    Machine pc(true);
+    pc.ems->page_frame = false;
+    INSTALL(result, "", [&] {
+        for (uint16_t i = 0; i < sim::ems_page_bytes; ++i) pc.m().at(sim::ems_frameless_seg, i) = static_cast<uint8_t>(0xC3 ^ i);
+    });
+    EXPECT_EQ(result.output.find(ems_line), std::string::npos);
+    EXPECT_TRUE(ends_with(result.output, upper_line)) << result.output;
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(pc.ems->handle_count(), 1u) << "only the system's handle";
+    EXPECT_EQ(pc.field(pc.vector_seg(5), block::ems_handle), 0);
+    bool kept = true;
+    for (uint16_t i = 0; i < sim::ems_page_bytes; ++i) kept &= pc.m().at(sim::ems_frameless_seg, i) == static_cast<uint8_t>(0xC3 ^ i);
+    EXPECT_TRUE(kept) << "the bytes at the first physical page's place";
 }
 
 TEST(Install, LeftoverHandleReleasedOnlyWhenNoBlockBearsTheName) {

@@ -51,6 +51,8 @@ struct ImageLayout {
     uint16_t timer_tick = symbol("timer_tick_handler");
     uint16_t dos_idle = symbol("dos_idle_handler");
     uint16_t print_screen = symbol("print_screen_handler");
+    uint16_t video_bios = symbol("video_bios_handler");
+    uint16_t disk_bios = symbol("disk_bios_handler");
     uint16_t capture_entry = symbol("capture_entry");
 };
 

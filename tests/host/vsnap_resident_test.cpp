@@ -250,3 +250,220 @@ TEST_F(Resident, DeepestUseOfThePrivateStackStaysWithinTheBuildsBound) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace vsnap_test;
+
+// Where the tests' stand-in BIOS routines and the foreground's phase byte
+// lie: 0060:0000-00FF, below DOS's list of lists.
+constexpr uint16_t helper_seg = 0x0060;
+constexpr uint16_t phase_off = 0x00F0;
+enum Phase : uint8_t { before = 0, busy = 1, done = 2 };
+
+// Waits five timer ticks with interrupts enabled, watching the BIOS's
+// tick count; with `idle_calls` it raises INT 28h once a tick, as DOS
+// does while it waits for a key.  Keeps every register but AX and CX.
+std::vector<uint8_t> wait_five_ticks(bool idle_calls) {
+    std::vector<uint8_t> code = {
+        0xFB, 0x06, 0x6A, 0x40, 0x07,   // sti; push es; push 40h; pop es
+        0xB9, 0x05, 0x00,               // mov cx,5
+        0x26, 0xA1, 0x6C, 0x00,         // t: mov ax,es:[6Ch]
+    };
+    if (idle_calls) code.insert(code.end(), {0xCD, 0x28});   //    int 28h
+    code.insert(code.end(), {0x26, 0x3B, 0x06, 0x6C, 0x00,  // u: cmp ax,es:[6Ch]
+                             0x74, 0xF9,                                             //    je u
+                             0xE2, static_cast<uint8_t>(idle_calls ? 0xF1 : 0xF3),   // loop t
+                             0x07});                                                 // pop es
+    return code;
+}
+
+// A BIOS service that takes a while: five ticks, then IRET.
+std::vector<uint8_t> slow_bios(bool idle_calls) {
+    std::vector<uint8_t> code = wait_five_ticks(idle_calls);
+    code.push_back(0xCF);
+    return code;
+}
+
+// The foreground: sets its phase byte to `busy`, runs `body`, sets it to
+// `done` and waits for a key through the BIOS.
+std::vector<uint8_t> phased_foreground(const std::vector<uint8_t>& body) {
+    std::vector<uint8_t> code = {
+        0xFB,                                                   // sti
+        0xB8, helper_seg & 0xFF, helper_seg >> 8, 0x8E, 0xD8,   // mov ax,helper_seg; mov ds,ax
+        0xC6, 0x06, phase_off & 0xFF, phase_off >> 8, busy,     // mov byte [phase],busy
+    };
+    code.insert(code.end(), body.begin(), body.end());
+    code.insert(code.end(), {0xC6, 0x06, phase_off & 0xFF, phase_off >> 8, done});
+    code.insert(code.end(), key_waiter().begin(), key_waiter().end());
+    return code;
+}
+
+// A body that runs five ticks long on a stack in DOS's own segment (the
+// one of the InDOS byte), InDOS 0, as DOS does on its way out of a call,
+// or, with `idle_calls`, while it waits for a key.
+std::vector<uint8_t> on_dos_stack(bool idle_calls) {
+    std::vector<uint8_t> code = {
+        0x8C, 0xD6, 0x89, 0xE7,                                          // mov si,ss; mov di,sp
+        0xB8, sim::indos_seg & 0xFF, sim::indos_seg >> 8,                // mov ax,indos_seg
+        0xFA, 0x8E, 0xD0, 0xBC, 0x00, 0x04,                              // cli; mov ss,ax; mov sp,400h
+    };
+    std::vector<uint8_t> wait = wait_five_ticks(idle_calls);
+    code.insert(code.end(), wait.begin(), wait.end());
+    code.insert(code.end(), {0xFA, 0x8E, 0xD6, 0x89, 0xFC, 0xFB});    // cli; mov ss,si; mov sp,di; sti
+    return code;
+}
+
+// A request made while the foreground is busy: a timer tick on DOS's own
+// stack or inside a BIOS disk or video call waits, DOS's idle call on its
+// own stack may capture (but not inside the BIOS); each request gives one
+// capture, its file created in the phase the case names.
+TEST_F(Resident, CaptureWaitsWhileDosRunsOnItsOwnStackOrTheBiosIsBusy) {
+    struct Case {
+        const char* what;
+        uint8_t slow_vector;          // the stand-in BIOS's vector, or 0
+        bool idle_calls;
+        std::vector<uint8_t> body;
+        Phase created_in;
+    };
+    const std::vector<uint8_t> int13 = {0xB4, 0x02, 0xCD, 0x13}, int10 = {0xB4, 0x0F, 0xCD, 0x10};
+    const Case cases[] = {
+        {"tick on DOS's stack", 0, false, on_dos_stack(false), done},
+        {"idle call on DOS's stack", 0, true, on_dos_stack(true), busy},
+        {"tick inside INT 13h", 0x13, false, int13, done},
+        {"tick inside INT 10h", 0x10, false, int10, done},
+        {"idle call inside INT 13h", 0x13, true, int13, done},
+        {"idle call inside INT 10h", 0x10, true, int10, done},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boot(false, false);
+        dos->current_directory = "";
+        draw();
+        sim::Machine& m = sim::machine();
+        if (c.slow_vector) {
+            std::vector<uint8_t> bios_code = slow_bios(c.idle_calls);
+            m.write_bytes(helper_seg, 0, bios_code.data(), bios_code.size());
+            m.write16(0, static_cast<uint16_t>(c.slow_vector * 4), 0);
+            m.write16(0, static_cast<uint16_t>(c.slow_vector * 4 + 2), helper_seg);
+        }
+        run_vsnap("/FC:\\");
+        uint16_t copy = m.read16(0, 0x05 * 4 + 2);
+        ASSERT_NE(copy, sim::rom_seg);
+
+        struct CreateWatch : sim::Device {
+            std::vector<uint8_t> phases;
+            bool interrupt(uint8_t number, pc::Regs& r) override {
+                if (number == 0x21 && pc::hi(r.ax) == 0x3C) phases.push_back(sim::machine().read8(helper_seg, phase_off));
+                return false;
+            }
+        };
+        CreateWatch& creates = m.add_first<CreateWatch>();
+        sim::load_code_next(phased_foreground(c.body), "FG");
+        auto run_until_phase = [&](Phase p) {
+            for (int i = 0; i < 20000 && m.read8(helper_seg, phase_off) != p; ++i)
+                if (!run_foreground(100)) return false;
+            return m.read8(helper_seg, phase_off) == p;
+        };
+        ASSERT_TRUE(run_until_phase(busy));
+        keys->press_print_screen();
+        ASSERT_TRUE(run_until_phase(done));
+        ASSERT_TRUE(run_until_idle(copy));
+        EXPECT_EQ(keys->print_screens, 1u);
+        EXPECT_EQ(creates.phases, std::vector<uint8_t>{c.created_in});
+        EXPECT_EQ(wrong_pixels(file("VSNAP00.BMP")), 0);
+        EXPECT_EQ(bios->tones().size(), 1u);
+        EXPECT_EQ(m.read16(copy, vsnap::block::bios_busy), 0);
+    }
+}
+
+// The copy's INT 10h and INT 13h hooks hand the caller exactly what the
+// BIOS behind them gives, compared with the same call made to that BIOS
+// directly: every register and flag, whether the BIOS returns through
+// its frame (IRET) or with its own flags (RETF 2), and the BIOS sees the
+// caller's registers and flags.
+TEST_F(Resident, BiosHooksGiveTheCallerWhatTheBiosReturns) {
+    struct Bios {
+        const char* what;
+        std::vector<uint8_t> code;
+        bool carry;          // what the caller gets back in CF
+        bool reports_frame;  // AX = the flags the BIOS found in its frame
+    };
+    const Bios services[] = {
+        // The frame's flags and the caller's BP seen, BP changed: AX = the
+        // frame's flags, BP = BP xor 5A5Ah, CF set in the frame; IRET.
+        {"IRET, carry set in its frame",
+         {0x55, 0x89, 0xE5, 0x8B, 0x46, 0x06, 0x80, 0x4E, 0x06, 0x01, 0x5D, 0x81, 0xF5, 0x5A, 0x5A, 0xCF}, true, true},
+        // The same with the frame's carry cleared.
+        {"IRET, carry clear in its frame",
+         {0x55, 0x89, 0xE5, 0x8B, 0x46, 0x06, 0x80, 0x66, 0x06, 0xFE, 0x5D, 0x81, 0xF5, 0x5A, 0x5A, 0xCF}, false, true},
+        // Its own flags: STI, then carry set or clear, RETF 2.
+        {"RETF 2, carry set", {0xFB, 0x8C, 0xC0, 0xF9, 0xCA, 0x02, 0x00}, true, false},     // sti; mov ax,es; stc; retf 2
+        {"RETF 2, carry clear", {0xFB, 0x8C, 0xC0, 0xF8, 0xCA, 0x02, 0x00}, false, false},  // sti; mov ax,es; clc; retf 2
+    };
+    // The caller's flags: OF DF IF SF ZF AF PF CF all set, then all clear.
+    const uint32_t caller_flags[] = {0x0ED7, 0x0002};
+    const uint8_t caller[] = {0xCD, 0x13, 0xCB, 0xCD, 0x10, 0xCB};   // int 13h; retf; int 10h; retf
+    boot(false, false);
+    sim::Machine& m = sim::machine();
+    // Each service at its own place: the core keeps what it has translated.
+    const uint16_t bios_off = 0x0000, caller_off = 0x0080;
+    m.write_bytes(helper_seg, caller_off, caller, sizeof caller);
+    for (size_t i = 0; i < std::size(services); ++i)
+        m.write_bytes(helper_seg, static_cast<uint16_t>(bios_off + 0x20 * i), services[i].code.data(), services[i].code.size());
+    for (uint8_t v : {0x10, 0x13}) {
+        m.write16(0, static_cast<uint16_t>(v * 4), bios_off);
+        m.write16(0, static_cast<uint16_t>(v * 4 + 2), helper_seg);
+    }
+    run_vsnap("/FC:\\");
+    uint16_t copy = m.read16(0, 0x05 * 4 + 2);
+    ASSERT_NE(copy, sim::rom_seg);
+    ASSERT_EQ(m.read16(0, 0x13 * 4 + 2), copy);
+
+    for (size_t i = 0; i < std::size(services); ++i)
+        for (uint8_t v : {0x13, 0x10})
+            for (uint32_t flags : caller_flags) {
+                const Bios& b = services[i];
+                SCOPED_TRACE(std::string(b.what) + (v == 0x10 ? ", INT 10h" : ", INT 13h") + ", caller's flags " +
+                             std::to_string(flags));
+                const uint16_t service = static_cast<uint16_t>(bios_off + 0x20 * i);
+                // The other hook's vector goes to the ROM: each hook must
+                // take its own.
+                const uint8_t other = v == 0x10 ? 0x13 : 0x10;
+                auto saved = [](uint8_t n) { return n == 0x10 ? vsnap::block::saved_int10 : vsnap::block::saved_int13; };
+                m.write16(copy, saved(v), service);
+                m.write16(copy, static_cast<uint16_t>(saved(v) + 2), helper_seg);
+                m.write16(copy, saved(other), sim::rom_entry(other));
+                m.write16(copy, static_cast<uint16_t>(saved(other) + 2), sim::rom_seg);
+                auto call = [&](uint16_t vector_seg, uint16_t vector_off) {
+                    m.write16(0, static_cast<uint16_t>(v * 4), vector_off);
+                    m.write16(0, static_cast<uint16_t>(v * 4 + 2), vector_seg);
+                    sim::CpuRegs r;
+                    r.eax = 0x12340200, r.ebx = 0x5678ABCD, r.ecx = 0x9ABC0001, r.edx = 0xDEF00080;
+                    r.esi = 0x11112222, r.edi = 0x33334444, r.ebp = 0x55556666;
+                    r.ds = 0x1111, r.es = 0x2222, r.fs = 0x3333, r.gs = 0x4444;
+                    r.ss = helper_seg, r.esp = 0xABCD00E0;   // the high half is the program's, not the stack's
+                    r.eflags = flags;
+                    m.cpu().far_call(helper_seg, static_cast<uint16_t>(caller_off + (v == 0x10 ? 3 : 0)), r);
+                    return r;
+                };
+                sim::CpuRegs direct = call(helper_seg, service);
+                sim::CpuRegs hooked = call(copy, v == 0x10 ? layout().video_bios : layout().disk_bios);
+                EXPECT_EQ(hooked.eflags, direct.eflags);
+                EXPECT_EQ((hooked.eflags & 1) != 0, b.carry);
+                EXPECT_EQ(hooked.eax, direct.eax);
+                if (b.reports_frame) {
+                    EXPECT_EQ(hooked.eax & 0xFFFF, flags);
+                }
+                for (auto [h, d] : {std::pair{hooked.ebx, direct.ebx}, {hooked.ecx, direct.ecx}, {hooked.edx, direct.edx},
+                                    {hooked.esi, direct.esi}, {hooked.edi, direct.edi}, {hooked.ebp, direct.ebp},
+                                    {hooked.esp, direct.esp}})
+                    EXPECT_EQ(h, d);
+                for (auto [h, d] : {std::pair{hooked.ds, direct.ds}, {hooked.es, direct.es}, {hooked.fs, direct.fs},
+                                    {hooked.gs, direct.gs}, {hooked.ss, direct.ss}})
+                    EXPECT_EQ(h, d);
+                EXPECT_EQ(m.read16(copy, vsnap::block::bios_busy), 0);
+            }
+}
+
+}  // namespace

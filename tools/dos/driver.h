@@ -38,6 +38,13 @@ int count_print_screen(int argc, char** argv);
 int set_strategy(int argc, char** argv);
 int show_ems_handles(int argc, char** argv);
 int orphan_copy(int argc, char** argv);
+// The EMS manager's device name "EMMXXXX0" complete; the page frame's
+// segment when 41h names one, else 0; emspage set|check, lowkeep
+// set|check (driver_ems.cpp).
+bool ems_manager_present();
+uint16_t ems_page_frame();
+int keep_ems_page(int argc, char** argv);
+int keep_low_memory(int argc, char** argv);
 // Commands for a PC watched by its host through port E9h (driver_host.cpp),
 // and what they share: text to the host, the BIOS keyboard.
 void debug_text(const char* text);

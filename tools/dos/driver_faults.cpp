@@ -71,7 +71,7 @@ int show_ems_handles(int, char**) {
 }
 
 // orphan: what a resident-program manager does to the copy whose stub
-// INT 05h points into: the three vectors back from its data block and its
+// INT 05h points into: the hooked vectors back from its data block and its
 // block freed, but its EMS handle, which such a manager knows nothing of,
 // left allocated.  For the copy in a block of its own (the stub in upper
 // memory).

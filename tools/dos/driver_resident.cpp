@@ -1,5 +1,5 @@
 // TESTDRV commands around an installed resident copy: raising INT 05h,
-// waiting ticks, DOS's InDOS and critical-error bytes, the three vectors,
+// waiting ticks, DOS's InDOS and critical-error bytes, the hooked vectors,
 // the memory block chain, a 386 program interrupted by a capture, the
 // depth of the copy's private stack, and a program hooked after the copy.
 #include "capture/data_block.h"
@@ -12,8 +12,8 @@
 #include "tools/dos/driver.h"
 
 extern "C" uint16_t probe_registers(uint16_t ticks);
-extern "C" char chain_int05[], chain_int08[], chain_int28[];
-extern "C" uint16_t chain_old05[2], chain_old08[2], chain_old28[2];
+extern "C" char chain_int05[], chain_int08[], chain_int10[], chain_int13[], chain_int28[];
+extern "C" uint16_t chain_old05[2], chain_old08[2], chain_old10[2], chain_old13[2], chain_old28[2];
 
 namespace testdrv {
 
@@ -43,8 +43,7 @@ void wait_ticks(unsigned long ticks) {
     }
 }
 
-constexpr uint8_t hooked_vectors[] = {0x05, 0x08, 0x28};   // as VSNAP hooks them
-constexpr uint8_t ems_vector = 0x67;
+constexpr uint8_t hooked_vectors[] = {0x05, 0x08, 0x10, 0x13, 0x28};   // as VSNAP hooks them
 
 // The installed copy is where INT 05h points.
 uint16_t copy_segment() { return ivt::vector_segment(hooked_vectors[0]); }
@@ -102,25 +101,29 @@ int walk_memory(int, char**) {
 }
 
 // probe386 N: with its own EMS page mapped at the frame (when there is a
-// manager), raises INT 05h and waits N ticks holding known register
+// manager with one), raises INT 05h and waits N ticks holding known register
 // values; exit 0 when registers and mapping came back unchanged.
 int probe_386_program(int argc, char** argv) {
     unsigned long ticks;
     if (!number_argument(argc, argv, ticks) || ticks == 0) return 1;
     pc::Regs r{};
-    uint16_t handle = 0, frame = 0;
-    if (pc::peek8(ivt::vector_segment(ems_vector), 0x0A) == 'E') {   // "EMMXXXX0" of a manager
+    uint16_t handle = 0;
+    // Only a manager with a frame: JemmEx's NOEMS keeps INT 67h as
+    // "EMMQXXX0", and FRAME=NONE has no frame to put the page in.
+    const uint16_t frame = ems_page_frame();
+    if (frame != 0) {
         r.ax = 0x4300, r.bx = 1;
         pc::int67(r);
         if (pc::hi(r.ax) == 0) {
+            // Its own page in the frame for the run, and the mapping that
+            // stood put back before it ends.
             handle = r.dx;
+            r = pc::Regs{};
+            r.ax = 0x4700, r.dx = handle;
+            pc::int67(r);
             r = pc::Regs{};
             r.ax = 0x4400, r.bx = 0, r.dx = handle;
             pc::int67(r);
-            r = pc::Regs{};
-            r.ax = 0x4100;
-            pc::int67(r);
-            frame = r.bx;
             for (uint16_t i = 0; i < 16; ++i) pc::poke8(frame, i, static_cast<uint8_t>(0x3C + i));
         }
     }
@@ -128,6 +131,9 @@ int probe_386_program(int argc, char** argv) {
     bool mapping_kept = true;
     if (handle) {
         for (uint16_t i = 0; i < 16; ++i) mapping_kept &= pc::peek8(frame, i) == static_cast<uint8_t>(0x3C + i);
+        r = pc::Regs{};
+        r.ax = 0x4800, r.dx = handle;
+        pc::int67(r);
         r = pc::Regs{};
         r.ax = 0x4500, r.dx = handle;
         pc::int67(r);
@@ -160,12 +166,14 @@ int private_stack_depth(int, char** argv) {
     return 0;
 }
 
-// Hooks INT 05h, 08h and 28h after whatever holds them now and stays resident.
+// Hooks INT 05h, 08h, 10h, 13h and 28h after whatever holds them now and
+// stays resident.
 int hook_after_copy(int, char**) {
-    uint16_t* olds[] = {chain_old05, chain_old08, chain_old28};
-    char* handlers[] = {chain_int05, chain_int08, chain_int28};
+    uint16_t* olds[] = {chain_old05, chain_old08, chain_old10, chain_old13, chain_old28};
+    char* handlers[] = {chain_int05, chain_int08, chain_int10, chain_int13, chain_int28};
+    static_assert(sizeof olds / sizeof olds[0] == sizeof hooked_vectors, "a handler for each vector");
     pc::interrupts_off();
-    for (int i = 0; i < 3; ++i) {
+    for (unsigned i = 0; i < sizeof hooked_vectors; ++i) {
         pc::FarPtr old = ivt::read_vector(hooked_vectors[i]);
         olds[i][0] = old.off;
         olds[i][1] = old.seg;

@@ -14,11 +14,12 @@ Three backends:
   changes what it reports); its PrintScreen key raises nothing, so it
   takes no `events` (tests raise INT 05h in software there).
 - "qemu": QEMU with SeaBIOS booting the FreeDOS floppy as drive A:, the
-  files on a hard disk C:; no EMS, no upper memory; the debug console at
+  files on a hard disk C:; EMS and upper memory only when asked for
+  (`ems`, `umb`, `ems_frame`: the floppy with JemmEx); the debug console at
   port E9h and the monitor's `sendkey` let a run press real keys when the
   guest says so; drive B: can be write-protected, empty or full.
 - "bochs": Bochs with its own BIOS and the LGPL VGA BIOS booting the same
-  FreeDOS floppy, the same disks and the same debug console; its BIOS
+  FreeDOS floppies, the same disks and the same debug console; its BIOS
   raises no INT 05h for PrintScreen, so `real_keys=True` (which Press
   events need) gives it SeaBIOS as system BIOS and keys through an X
   display of its own.
@@ -66,9 +67,10 @@ def missing(backend=None):
 
 DESCRIPTIONS = {
     "dosbox": "DOSBox 0.74 (its own DOS 5.0, EMS and upper memory)",
-    "qemu": "QEMU with SeaBIOS, booting FreeDOS from ../shared/freedos (no EMS, no upper memory)",
+    "qemu": "QEMU with SeaBIOS, booting FreeDOS from ../shared/freedos (EMS and upper memory only with "
+            "JemmEx from ../shared/jemm)",
     "bochs": "Bochs 2.7 with its own BIOS and the LGPL VGA BIOS (SeaBIOS where keys are pressed), "
-             "booting FreeDOS from ../shared/freedos (no EMS, no upper memory)",
+             "booting FreeDOS from ../shared/freedos (EMS and upper memory only with JemmEx from ../shared/jemm)",
 }
 
 

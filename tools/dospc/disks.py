@@ -4,7 +4,10 @@ floppies of drive B:.
 
 The FreeDOS floppy is test data from outside the repository:
 ../shared/freedos/fdboot144.img.gz from the repository root, or the file
-that VSNAP_FREEDOS_IMAGE names (gzip or raw).
+that VSNAP_FREEDOS_IMAGE names (gzip or raw).  The PCs with a memory
+manager boot the same floppy with JemmEx on it and a CONFIG.SYS that
+loads it: ../shared/jemm/fdboot144-jemmex.img.gz, or the file that
+VSNAP_JEMMEX_IMAGE names.
 
 The unpacked floppy and the empty work disk are templates that each run
 copies.  They are made once for all the processes that share a build
@@ -29,6 +32,11 @@ from tools.dospc.common import BUILD, ROOT
 
 IMAGE_VARIABLE = "VSNAP_FREEDOS_IMAGE"
 DEFAULT_IMAGE = os.path.join(os.path.dirname(ROOT), "shared", "freedos", "fdboot144.img.gz")
+JEMMEX_VARIABLE = "VSNAP_JEMMEX_IMAGE"
+DEFAULT_JEMMEX_IMAGE = os.path.join(os.path.dirname(ROOT), "shared", "jemm", "fdboot144-jemmex.img.gz")
+# The line of the JemmEx floppy's CONFIG.SYS that loads the manager; a
+# PC's variant adds its options to it.
+JEMMEX_LINE = b"DEVICE=A:\\JEMMEX.EXE"
 MTOOLS_ENV = dict(os.environ, MTOOLS_SKIP_CHECK="1", MTOOLS_NO_VFAT="1")
 
 # The work disk: one FAT16 partition on 65 cylinders of 16 heads and 63
@@ -41,8 +49,28 @@ FLOPPY_BYTES = 1474560
 KEEP_TEXT = b"This file was on the disk before the capture.\r\n" * 20
 
 
-def image_path():
+def image_path(memory_manager=False):
+    if memory_manager:
+        return os.environ.get(JEMMEX_VARIABLE, DEFAULT_JEMMEX_IMAGE)
     return os.environ.get(IMAGE_VARIABLE, DEFAULT_IMAGE)
+
+
+def missing_memory_manager(pc_name):
+    """None when the JemmEx floppy is there; else why not, as one line."""
+    if not os.path.exists(image_path(True)):
+        return "%s: no FreeDOS floppy with JemmEx at %s (set %s to its path)" % (
+            pc_name, os.path.normpath(image_path(True)), JEMMEX_VARIABLE)
+    return None
+
+
+def config_with_manager_options(config, options):
+    """CONFIG.SYS (bytes) with `options` added to the line that loads JemmEx."""
+    lines = config.split(b"\r\n")
+    found = [i for i, line in enumerate(lines) if line.upper().startswith(JEMMEX_LINE)]
+    if len(found) != 1:
+        raise RuntimeError("the JemmEx floppy's CONFIG.SYS has %d lines that load JemmEx" % len(found))
+    lines[found[0]] = b" ".join([lines[found[0]]] + [o.encode("ascii") for o in options])
+    return b"\r\n".join(lines)
 
 
 def missing(pc_name):
@@ -100,9 +128,10 @@ def template(name, make, directory=None):
     return path
 
 
-def boot_floppy_template():
-    """The FreeDOS floppy, unpacked; named after a digest of its source."""
-    with open(image_path(), "rb") as f:
+def boot_floppy_template(memory_manager=False):
+    """The FreeDOS floppy (with JemmEx on it for a PC with a memory
+    manager), unpacked; named after a digest of its source."""
+    with open(image_path(memory_manager), "rb") as f:
         data = f.read()
     if data[:2] == b"\x1f\x8b":
         data = gzip.decompress(data)

@@ -27,10 +27,15 @@ BOOT_PROGRAM = port_program([(0xE9, BOOT_MARK)])
 
 
 class FreeDosPC(BasePC):
-    """Properties: no EMS, no upper memory (the floppy has no memory
-    manager); `drive_b` None (no drive B: given), "readonly" (an empty
-    write-protected floppy), "empty" (a drive with no disk) or "full"
-    (a floppy with KEEP.TXT and FILL.DAT, `full_free` bytes left free);
+    """Properties: `ems` and `umb`, EMS 4.0 and upper memory blocks from
+    JemmEx (V86 mode, its own XMS driver), booted from the FreeDOS floppy
+    that has it: both (JemmEx's defaults), EMS alone (NORAM) or upper
+    memory alone (NOEMS: INT 67h then answers as "EMMQXXX0", no frame);
+    neither, the floppy without a memory manager; `ems_frame` False, EMS
+    without a page frame (FRAME=NONE); `drive_b` None (no drive B:
+    given), "readonly" (an empty write-protected floppy), "empty" (a
+    drive with no disk) or "full" (a floppy with KEEP.TXT and FILL.DAT,
+    `full_free` bytes left free);
     `dos_version` (major, minor) as FreeDOS reports it (VERSION= in
     CONFIG.SYS); `real_keys`, a PC whose keys the host presses (Press
     events) and whose BIOS raises INT 05h for Shift+PrintScreen."""
@@ -39,13 +44,17 @@ class FreeDosPC(BasePC):
     quit_program = None    # ends the emulator after the run
 
     def __init__(self, ems=False, umb=False, xms=False, dos_version=None, drive_b=None, full_free=4096,
-                 real_keys=False, timeout=480, **dosbox_only):
-        if ems or umb:
-            raise Unavailable("%s: no %s (the floppy has no memory manager)" % (
-                self.name, "EMS" if ems else "upper memory"))
+                 real_keys=False, timeout=480, ems_frame=True, **dosbox_only):
         if drive_b not in (None, "readonly", "empty", "full"):
             raise Unavailable("%s: no drive B: of kind %r" % (self.name, drive_b))
-        reason = self.missing()
+        if not ems_frame and not ems:
+            raise Unavailable("%s: no page frame is a setting of EMS (ems=True)" % self.name)
+        self.memory_manager = ems or umb
+        self.manager_options = []       # added to the line that loads JemmEx
+        if self.memory_manager:
+            self.manager_options = ([] if ems else ["NOEMS"]) + ([] if umb else ["NORAM"]) + (
+                [] if ems_frame else ["FRAME=NONE"])
+        reason = self.missing() or (self.memory_manager and disks.missing_memory_manager(self.name))
         if reason:
             raise Unavailable(reason)
         self.work = tempfile.mkdtemp(prefix="vsnap-%s-" % self.backend)
@@ -76,7 +85,7 @@ class FreeDosPC(BasePC):
         """a.img, c.img and, for a drive B: with a disk, b.img in the work
         folder, made afresh."""
         boot = os.path.join(self.work, "a.img")
-        shutil.copyfile(disks.boot_floppy_template(), boot)
+        shutil.copyfile(disks.boot_floppy_template(self.memory_manager), boot)
         staging = os.path.join(self.work, "staging")
         os.makedirs(staging, exist_ok=True)
         files = dict(self.floppy_files)
@@ -84,9 +93,13 @@ class FreeDosPC(BasePC):
             ["@echo off", "A:\\BOOTED.COM", "C:", "cd \\", "call C:\\RUN.BAT", "A:\\QUIT.COM", ""]).encode("ascii")
         files["BOOTED.COM"] = BOOT_PROGRAM
         files["QUIT.COM"] = self.quit_program
-        if self.dos_version:
-            config = disks.mtools("mtype", "-i", boot, "::CONFIG.SYS").replace(b"\r\n", b"\n")
-            files["CONFIG.SYS"] = (b"VERSION=%d.%d\n" % self.dos_version + config).replace(b"\n", b"\r\n")
+        if self.dos_version or self.manager_options:
+            config = disks.mtools("mtype", "-i", boot, "::CONFIG.SYS").replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
+            if self.dos_version:
+                config = b"VERSION=%d.%d\r\n" % self.dos_version + config
+            if self.manager_options:
+                config = disks.config_with_manager_options(config, self.manager_options)
+            files["CONFIG.SYS"] = config
         disks.put_files(boot, files, staging)
 
         write_batch(self.path("RUN.BAT"), batch_lines(commands, setup))
