@@ -230,11 +230,14 @@ vesa_ds_is_cs:                   # DS = CS from here on (see vesa_rows)
     jmp 9b
 
 # VESA BIOS function AL (AX = 4F00h + AL) with BX = 1 (the subfunction
-# that reads); ZF set when it succeeded.
+# that reads); ZF set when it succeeded.  BP is kept here: Bochs's BIOS
+# changes it in 4F01h and 4F03h.
 vbe_call:
+    pushw %bp
     movb $0x4F, %ah
     movw $0x0001, %bx
     int $0x10
+    popw %bp
     cmpw $VESA_OK, %ax
     ret
 

@@ -116,6 +116,7 @@ bool VesaBios::interrupt(uint8_t number, pc::Regs& r) {
         const VesaMode* mode = find(r.cx & 0x3FFF);
         if (!mode) return r.ax = vesa_failed, true;
         write_mode_record(*mode, r.es, r.di);
+        if (changes_bp) r.bp = 0x9218;   // what Bochs left there
         r.ax = vesa_ok;
         return true;
     }
@@ -136,6 +137,7 @@ bool VesaBios::interrupt(uint8_t number, pc::Regs& r) {
         return true;
     }
     case 0x03:
+        if (changes_bp) r.bp = 0x9218;   // what Bochs left there
         r.bx = current;
         r.ax = vesa_ok;
         return true;

@@ -96,13 +96,14 @@ TEST_F(Vesa, ModesAsTheyLook) {
         {"800x600x32, reserved bytes set, start fails", sim::direct_mode(0x115, 800, 600, 32),
          [](sim::VesaBios& v) { v.start_fails = true, v.start_x = 5, v.start_y = 5; }, 32, 0, 0xFFFFFF},
         {"32 bits, red and blue swapped", bgr32, bios(32, 64), 32, 3, 0xFFFFFF},
+        {"800x600x8, a BIOS that changes BP", packed(0x103, 800, 600), [](sim::VesaBios& v) { v.changes_bp = true; }, 8, 0, 0xFF},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         vesa.granularity_kib = vesa.window_kib = 64;
         vesa.window_b_only = false;
         vesa.start_x = vesa.start_y = vesa.pitch_padding = vesa.logical_padding = 0;
-        vesa.start_fails = false;
+        vesa.start_fails = vesa.changes_bp = false;
         c.set(vesa);
         set_mode(c.mode);
         const uint32_t gran = uint32_t(vesa.granularity_kib) * 1024;
