@@ -242,13 +242,16 @@ vbe_call:
     ret
 
 # 4F05h on the capture's window: BH = 0 (set_window) moves it to bank DX,
-# BH = 1 reads its bank into DX.  Changes AX and BX.
+# BH = 1 reads its bank into DX.  Changes AX and BX; keeps BP, the
+# reader's frame, which Bochs's BIOS changes here too.
 set_window:
     movb $0, %bh
 window_call:
+    pushw %bp
     movw $0x4F05, %ax
     movb vesa_window, %bl
     int $0x10
+    popw %bp
     ret
 
 # Copies CX bytes of video memory from its byte EAX on to ES:DI through

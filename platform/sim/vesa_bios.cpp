@@ -142,6 +142,7 @@ bool VesaBios::interrupt(uint8_t number, pc::Regs& r) {
         r.ax = vesa_ok;
         return true;
     case 0x05:
+        if (changes_bp) r.bp = 0x9218;
         if (pc::lo(r.bx) != (window_b_only ? 1 : 0) || !frame_.active) return r.ax = vesa_failed, true;
         if (pc::hi(r.bx) == 0) {
             frame_.window_position = uint32_t(r.dx) * granularity_kib * 1024;

@@ -53,7 +53,7 @@ public:
     bool start_fails = false;            // 4F07h fails (DOSBox in direct colour)
     uint8_t dac_bits = 6;                // what 4F08h BL=01h reports
     bool dac_switchable = false;         // 4F00h's capability bit 0, and 4F08h answers
-    bool changes_bp = false;             // 4F01h and 4F03h leave BP changed, as Bochs's BIOS does
+    bool changes_bp = false;             // 4F01h, 4F03h and 4F05h leave BP changed, as Bochs's BIOS does
     uint16_t current = 0;                // the VESA mode in force, 0 for none
     std::vector<uint16_t> modes_set;     // BX of every 4F02h call
     unsigned window_moves = 0;           // 4F05h calls that set a position
