@@ -112,7 +112,9 @@ class VesaCapture(PCTestCase):
                 dw, dh, rgb = decoded(path)
                 self.assertEqual((dw, dh), (w, h))
                 self.assertEqual(mismatches(rgb, w, h, bits), 0)
-        self.assertGreaterEqual(listed, 7)
+        # DOSBox lists 9 of the 11 (no 24 bits), Bochs 5 as TESTDRV vesa
+        # finds them.
+        self.assertGreaterEqual(listed, 5)
         n = 3 * len(MODES)
         if result.codes[n] == 0:
             self.assertEqual(result.codes[n + 1], 1)
