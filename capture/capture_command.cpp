@@ -1,6 +1,7 @@
 #include "capture/capture_command.h"
 
 #include "capture/data_block.h"
+#include "capture/dos_call.h"
 #include "capture/output_path.h"
 #include "capture/resident/capture_job.h"
 #include "capture/scratch_buffer.h"
@@ -28,9 +29,39 @@ uint16_t prepare_output_path() {
     return 0;
 }
 
+namespace {
+
+constexpr uint16_t large_line_buffer_paragraphs = 32768 / 16;
+
+// The line buffer of a capture from the command line: a block of its own,
+// 32 KiB or the largest that DOS has, so that many rows go out in each
+// write; 0 when DOS has none larger than the scratch buffer, which then
+// serves.
+uint16_t take_large_line_buffer() {
+    DosRegisters& r = dos_registers();
+    uint16_t paragraphs = large_line_buffer_paragraphs;
+    r.bx = paragraphs;
+    if (dos_call(0x48)) {
+        paragraphs = r.bx;                // the largest block DOS has
+        if (paragraphs <= scratch_buffer_size / 16 || dos_call(0x48)) return 0;
+    }
+    pc::image_write16(block::line_buffer, 0);
+    pc::image_write16(block::line_buffer + 2, r.ax);
+    pc::image_write16(block::line_buffer_size, static_cast<uint16_t>(paragraphs * 16));
+    return r.ax;
+}
+
+}  // namespace
+
 uint16_t capture_from_command_line() {
     if (prepare_output_path()) return 1;
+    uint16_t buffer = take_large_line_buffer();
     uint16_t result = run_capture_job();
+    if (buffer != 0) {
+        DosRegisters& r = dos_registers();
+        r.es = buffer;
+        dos_call(0x49);
+    }
     if (result == 0) pc::console_line("* 画面をキャプチャしました。\n");
     else pc::console_line("* 画面のキャプチャに失敗しました。");
     return result;

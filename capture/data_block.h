@@ -90,7 +90,8 @@ constexpr uint16_t actions = show_status | suspend | resume | remove;  // 0x003C
 // these, through the generated shared_constants.h): the signature that
 // identifies an installed copy, the file name a capture writes until an
 // installation sets the full path, and the size of the foreground's
-// scratch buffer, which is the line buffer of a capture made with /P.
+// scratch buffer, the line buffer of a capture made with /P when DOS has
+// no larger block for it.
 constexpr char signature_text[] = "Torvanelworks VSNAP Ver 0.6";
 constexpr char default_output_path[] = "VSNAP00.BMP";
 constexpr uint16_t scratch_buffer_size = 1600;

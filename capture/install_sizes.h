@@ -10,7 +10,7 @@ constexpr uint16_t line_buffer_bytes = 1600;
 // Room for the deepest capture: its own frames, the DOS calls it makes
 // and the interrupts nested on top of them.  The build bounds that use
 // from the linked code and fails when it exceeds this (tools/stack_bound.py).
-constexpr uint16_t private_stack_bytes = 256;
+constexpr uint16_t private_stack_bytes = 288;
 // In the expanded-memory page the stack's top sits 16 bytes below the
 // page's end; the line buffer runs from the image's end to the stack's
 // bottom, so that nothing a capture puts anywhere in its buffer (the

@@ -1,6 +1,7 @@
 // The 1600-byte scratch buffer of the program: the current directory is
 // read into it, the output path is assembled in it, and a capture started
-// from the command line uses it as its line buffer.
+// from the command line uses it as its line buffer when DOS has no larger
+// block to give.
 #pragma once
 #include <stdint.h>
 

@@ -6,7 +6,7 @@ mode 13h, 320x240 unchained: Mode X) TESTDRV draws its test pattern, then,
 at RUNS different start phases (spread over the timer tick and over
 DOSBox's 1 ms time slice), times in turn
 
-- `VSNAP.EXE /P` (the 1600-byte line buffer), from the creation of its file
+- `VSNAP.EXE /P` (its own line buffer from DOS, 32 KiB), from the creation of its file
   to the close: the capture without its tones;
 - the floor with one write a row (`TESTDRV capfloor`): the same header,
   each screen row read with one Read Map Select per plane and string
@@ -166,7 +166,7 @@ def main():
             return "%-34s %7.1f (%6.1f-%6.1f)  [%6.1f, %4d]" % (label, s["median"], s["min"], s["max"], s["io"], s["calls"])
 
         print("%s, %d bytes" % (name, size))
-        print("  " + show("VSNAP /P (1600-byte buffer)", program))
+        print("  " + show("VSNAP /P (its own buffer from DOS)", program))
         print("  " + show("floor, 1 row a write", floor))
         print("  ratio %.2f" % (program["median"] / floor["median"]))
         print("  " + show("floor, %d rows a write (/P's)" % (same_p["largest"] // row), same_p))

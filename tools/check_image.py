@@ -42,7 +42,7 @@ def fail(message):
     sys.exit(1)
 
 
-def check_relocations(elf, image_end, syms, data_block, ds_is_cs=(0, 0)):
+def check_relocations(elf, image_end, syms, data_block, ds_is_cs=()):
     dump = subprocess.run(
         ["objdump", "-dr", "-M", "intel,i8086", "-m", "i8086", "-j", ".resident", elf],
         check=True, capture_output=True, text=True).stdout
@@ -70,8 +70,8 @@ def check_relocations(elf, image_end, syms, data_block, ds_is_cs=(0, 0)):
             errors.append("%04x: %s refers to %s outside the image (%s)" % (where, last_insn, target, kind))
         is_memory = "[" in last_insn or "ds:" in last_insn or "PTR" in last_insn
         overridden = re.search(r"\b(cs|ss):", last_insn) is not None
-        if kind in ("R_386_16", "R_386_32") and is_memory and not overridden and not (
-                ds_is_cs[0] <= where < ds_is_cs[1]):
+        if kind in ("R_386_16", "R_386_32") and is_memory and not overridden and not any(
+                start <= where < end for start, end in ds_is_cs):
             errors.append("%04x: %s reaches %s through DS" % (where, last_insn, target))
     if errors:
         fail("the resident image is not self-contained:\n  " + "\n  ".join(errors))
@@ -120,7 +120,13 @@ def main():
     dispatcher = syms["capture_dispatcher"]
     if image[dispatcher:dispatcher + 2] != b"\x0e\x1f":
         fail("capture_dispatcher does not begin by loading DS from CS")
-    check_relocations(elf, image_end, syms, (base, end), (dispatcher, syms["resident_data_block"]))
+    # So does the VESA reader, from the push cs; pop ds in its geometry to
+    # its end (each routine there loads DS from CS before it reads through DS).
+    vesa = syms["vesa_ds_is_cs"]
+    if image[vesa:vesa + 2] != b"\x0e\x1f":
+        fail("vesa_ds_is_cs is not push cs; pop ds")
+    check_relocations(elf, image_end, syms, (base, end),
+                      [(dispatcher, syms["resident_data_block"]), (vesa, syms["vesa_ds_is_cs_end"])])
 
     def field(name, size):
         return image[c[name]:c[name] + size]

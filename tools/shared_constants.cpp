@@ -97,6 +97,7 @@ extern "C" void export_shared_constants() {
     EXPORT(SCREEN_PLANAR16, vsnap::screen_planar16);
     EXPORT(SCREEN_COLOUR256, vsnap::screen_colour256);
     EXPORT(SCREEN_TEXT, vsnap::screen_text);
+    EXPORT(SCREEN_VESA, vsnap::screen_vesa);
 
     // The BMP header that a capture writes.
     EXPORT(BMP_HEADER_SIZE, sizeof(BmpHeader));
@@ -109,6 +110,7 @@ extern "C" void export_shared_constants() {
     EXPORT(BMP_COLOURS, sizeof(BmpHeader::colour_table) / sizeof(BmpHeader::colour_table[0]));
     EXPORT(BMP_OFF_BITS, offsetof(BmpHeader, bfOffBits));
     EXPORT(BMP_BIT_COUNT, offsetof(BmpHeader, biBitCount));
+    EXPORT(BMP_COMPRESSION, offsetof(BmpHeader, biCompression));
     EXPORT(BMP_COLOURS_USED, offsetof(BmpHeader, biClrUsed));
     EXPORT(BMP_COLOURS_IMPORTANT, offsetof(BmpHeader, biClrImportant));
     EXPORT(BMP_256_HEADER_SIZE, vsnap::colour256_header_size);

@@ -144,6 +144,15 @@ write_line_buffer:
     cmpw %cx, %ax                # DOS keeps CX, the count asked
 2:  ret
 
+# The next DAC value from port DX, in the file's 8 bits.
+dac_value:
+    inb %dx, %al
+    pushw %cx
+    movb %cs:dac_shift, %cl
+    shlb %cl, %al
+    popw %cx
+    ret
+
 # GC Mode and Read Map Select back as saved (before a DOS write, and at
 # the end).
     .globl gc_back
@@ -338,6 +347,9 @@ read_screen_geometry:
     shlw $3, %bx
     movw %si, %di
     shlw $4, %di
+    testb $0x01, %cs:crtc_copy + 0x17
+    jnz 4f
+    movw $0xFFFF, %di            # CGA addressing (modes 4 to 6): refused
     jmp 4f
     # Text: whole character rows of DI scan lines; 8 or 9 dots a character;
     # its codes and attributes, a glyph row and a row of dots in the buffer.
@@ -353,7 +365,8 @@ read_screen_geometry:
 1:  imulw $12, %si, %di
     addw $8, %di
     movb $SCREEN_TEXT, %ch
-4:  movw %ax, %cs:geometry_rows
+4:  call vesa_geometry          # a VESA BIOS's own mode instead
+    movw %ax, %cs:geometry_rows
     movw %bx, %cs:screen_width
     movb %ch, %cs:screen_kind
     cmpw %cs:LINE_BUFFER_SIZE, %di
@@ -389,22 +402,41 @@ write_screen_image:
     lesw %cs:LINE_BUFFER, %di
     pushw %di
     movw $capture_header_template, %si
-    movw $BMP_COLOUR_TABLE, %cx
+    movw $BMP_COLOUR_TABLE + 12, %cx     # and the masks
     rep movsb %cs:(%si), %es:(%di)
     popw %di
-    movb $2, %cl                 # 4 bits a pixel
+    # The file's bits a pixel in CL and its colours in BX: 4 bits and 16
+    # colours as the template has them; 8 bits and 256; direct colour with
+    # no colour table, the masks after the info header where compression
+    # 3 says so.
+    movb $4, %cl
     movw $BMP_COLOURS, %bx
-    cmpb $SCREEN_COLOUR256, %cs:screen_kind
+    movb %cs:screen_kind, %al
+    cmpb $SCREEN_VESA, %al
     jne 1f
+    movb %cs:vesa_pixel_bytes, %cl
+    shlb $3, %cl
+    cmpb $8, %cl
+    je 5f
+    xorw %bx, %bx
+    movb %cs:vesa_compression, %al
+    movb %al, %es:BMP_COMPRESSION(%di)
+    shlb $2, %al                 # 12 bytes of masks
+    addb $BMP_COLOUR_TABLE, %al
+    movb %al, %es:BMP_OFF_BITS(%di)
+    jmp 7f
+1:  cmpb $SCREEN_COLOUR256, %al
+    jne 8f
+5:  movb $8, %cl
     movw $BMP_256_HEADER_SIZE, %es:BMP_OFF_BITS(%di)
-    movb $8, %es:BMP_BIT_COUNT(%di)
     movw $256, %bx
-    movw %bx, %es:BMP_COLOURS_USED(%di)
+7:  movw %bx, %es:BMP_COLOURS_USED(%di)
     movw %bx, %es:BMP_COLOURS_IMPORTANT(%di)
-    incw %cx                     # 8 bits
-1:  movzwl %cs:screen_width, %eax
+8:  movb %cl, %es:BMP_BIT_COUNT(%di)
+    movb $0, %ch
+    movzwl %cs:screen_width, %eax
     movl %eax, %es:BMP_WIDTH(%di)
-    shll %cl, %eax
+    mulw %cx                     # (below 64 KiB: DX 0)
     addl $31, %eax
     shrl $5, %eax
     shll $2, %eax                # a row's bytes, padded to 4
@@ -420,6 +452,7 @@ write_screen_image:
     # that palette register i names.
     addw $BMP_COLOUR_TABLE, %di
     xorw %cx, %cx
+    jmp 4f
 2:  cli
     movb %cl, %ah
     cmpw $BMP_COLOURS, %bx
@@ -437,24 +470,21 @@ write_screen_image:
     movb %ah, %al
     outb %al, %dx                # DAC read index
     movb $0xC9, %dl
-    inb %dx, %al
-    shlb $2, %al
+    call dac_value
     movb $0, %ah
     movw %ax, %es:2(%di)         # red, and the reserved byte
-    inb %dx, %al
-    shlb $2, %al
+    call dac_value
     movb %al, %es:1(%di)         # green
-    inb %dx, %al
-    shlb $2, %al
+    call dac_value
     movb %al, %es:(%di)          # blue
     sti
     addw $BMP_COLOUR_ENTRY_SIZE, %di
     incw %cx
-    cmpw %bx, %cx
+4:  cmpw %bx, %cx
     jb 2b
 
-    shlw $2, %cx
-    addw $BMP_COLOUR_TABLE, %cx
+8:  movw %cs:LINE_BUFFER, %si
+    movw %es:BMP_OFF_BITS(%si), %cx
     call write_line_buffer
     jc 9f
     cmpw $0, ROW(%bp)            # no rows: nothing more (no carry)
@@ -466,6 +496,10 @@ write_screen_image:
 1:  cmpb $SCREEN_COLOUR256, %cs:screen_kind
     jne 1f
     call colour256_rows
+    jmp 9f
+1:  cmpb $SCREEN_VESA, %cs:screen_kind
+    jne 1f
+    call vesa_rows
     jmp 9f
 1:  call planar_rows
 9:  sbbw %ax, %ax                # 0, or 1 with carry

@@ -6,6 +6,9 @@
 //                              chained or unchained (colour256_reader.S)
 //   text                       a 4-bit image of the characters drawn with
 //                              the adapter's own font (text_reader.S)
+//   a VESA BIOS's own mode     256 colours as an 8-bit image, direct colour
+//                              as a 16- or 24-bit one, read through the
+//                              mode's window (vesa_reader.S)
 // screen_reader.S holds what they share: the geometry and the choice, the
 // header and colour table, the index registers saved and put back, and the
 // writes.  Every kind works in the line buffer named by the resident data
@@ -24,6 +27,7 @@ constexpr uint16_t pixel_table_size = 1024;
 constexpr uint8_t screen_planar16 = 0;
 constexpr uint8_t screen_colour256 = 1;
 constexpr uint8_t screen_text = 2;
+constexpr uint8_t screen_vesa = 3;
 
 // The 8-bit file's header: the 16-colour header's fields and a colour
 // table of 256 entries.

@@ -64,11 +64,12 @@ void VesaBios::write_mode_record(const VesaMode& mode, uint16_t seg, uint16_t of
     Machine& m = machine();
     for (uint16_t i = 0; i < 256; ++i) m.at(seg, static_cast<uint16_t>(off + i)) = 0;
     uint16_t pitch = static_cast<uint16_t>(mode.width * pixel_bytes(mode.bits) + pitch_padding);
-    put16(m, seg, off, 0x009B);                     // supported, resolution info, colour, graphics
-    m.at(seg, static_cast<uint16_t>(off + 2)) = 0x07;   // window A: exists, readable, writable
+    put16(m, seg, off, mode.attributes);
+    // Window A (or B alone): exists, readable, writable.
+    m.at(seg, static_cast<uint16_t>(off + (window_b_only ? 3 : 2))) = 0x07;
     put16(m, seg, static_cast<uint16_t>(off + 4), granularity_kib);
     put16(m, seg, static_cast<uint16_t>(off + 6), window_kib);
-    put16(m, seg, static_cast<uint16_t>(off + 8), 0xA000);
+    put16(m, seg, static_cast<uint16_t>(off + (window_b_only ? 10 : 8)), 0xA000);
     if (window_function) {
         put16(m, seg, static_cast<uint16_t>(off + 12), vesa_window_function_off);
         put16(m, seg, static_cast<uint16_t>(off + 14), rom_seg);
@@ -78,10 +79,10 @@ void VesaBios::write_mode_record(const VesaMode& mode, uint16_t seg, uint16_t of
     put16(m, seg, static_cast<uint16_t>(off + 20), mode.height);
     m.at(seg, static_cast<uint16_t>(off + 22)) = 8;
     m.at(seg, static_cast<uint16_t>(off + 23)) = 16;
-    m.at(seg, static_cast<uint16_t>(off + 24)) = 1;    // planes
+    m.at(seg, static_cast<uint16_t>(off + 24)) = mode.planes;
     m.at(seg, static_cast<uint16_t>(off + 25)) = mode.bits;
     m.at(seg, static_cast<uint16_t>(off + 26)) = 1;    // banks
-    m.at(seg, static_cast<uint16_t>(off + 27)) = mode.bits == 8 ? 4 : 6;   // packed pixel, direct colour
+    m.at(seg, static_cast<uint16_t>(off + 27)) = mode.memory_model ? mode.memory_model : mode.bits <= 8 ? 4 : 6;
     m.at(seg, static_cast<uint16_t>(off + 29)) = 0;
     m.at(seg, static_cast<uint16_t>(off + 30)) = 1;
     const uint8_t fields[] = {mode.red_size, mode.red_position, mode.green_size, mode.green_position, mode.blue_size, mode.blue_position};
@@ -103,6 +104,7 @@ bool VesaBios::interrupt(uint8_t number, pc::Regs& r) {
         for (uint16_t i = 0; i < 512; ++i) m.at(r.es, static_cast<uint16_t>(r.di + i)) = 0;
         m.write_bytes(r.es, r.di, "VESA", 4);
         put16(m, r.es, static_cast<uint16_t>(r.di + 4), 0x0200);
+        m.at(r.es, static_cast<uint16_t>(r.di + 10)) = dac_switchable ? 1 : 0;
         put16(m, r.es, static_cast<uint16_t>(r.di + 14), vesa_mode_list_off);
         put16(m, r.es, static_cast<uint16_t>(r.di + 16), rom_seg);
         put16(m, r.es, static_cast<uint16_t>(r.di + 18), static_cast<uint16_t>(frame_.memory.size() >> 16));
@@ -114,6 +116,7 @@ bool VesaBios::interrupt(uint8_t number, pc::Regs& r) {
         const VesaMode* mode = find(r.cx & 0x3FFF);
         if (!mode) return r.ax = vesa_failed, true;
         write_mode_record(*mode, r.es, r.di);
+        if (changes_bp) r.bp = 0x9218;   // what Bochs left there
         r.ax = vesa_ok;
         return true;
     }
@@ -128,23 +131,43 @@ bool VesaBios::interrupt(uint8_t number, pc::Regs& r) {
         frame_.width = mode->width;
         frame_.height = mode->height;
         frame_.pixel_bytes = pixel_bytes(mode->bits);
-        frame_.pitch = static_cast<uint16_t>(mode->width * frame_.pixel_bytes + pitch_padding);
+        frame_.pitch = static_cast<uint16_t>(mode->width * frame_.pixel_bytes + pitch_padding + logical_padding);
         if (!(r.bx & 0x8000)) std::fill(frame_.memory.begin(), frame_.memory.end(), 0);
         r.ax = vesa_ok;
         return true;
     }
     case 0x03:
+        if (changes_bp) r.bp = 0x9218;   // what Bochs left there
         r.bx = current;
         r.ax = vesa_ok;
         return true;
     case 0x05:
-        if (pc::lo(r.bx) != 0 || !frame_.active) return r.ax = vesa_failed, true;
+        if (changes_bp) r.bp = 0x9218;
+        if (pc::lo(r.bx) != (window_b_only ? 1 : 0) || !frame_.active) return r.ax = vesa_failed, true;
         if (pc::hi(r.bx) == 0) {
             frame_.window_position = uint32_t(r.dx) * granularity_kib * 1024;
             ++window_moves;
         } else {
             r.dx = static_cast<uint16_t>(frame_.window_position / (uint32_t(granularity_kib) * 1024));
         }
+        r.ax = vesa_ok;
+        return true;
+    case 0x06:
+        if (pc::lo(r.bx) != 1 || !frame_.active) return r.ax = vesa_failed, true;
+        r.bx = frame_.pitch;
+        r.cx = static_cast<uint16_t>(frame_.pitch / frame_.pixel_bytes);
+        r.dx = static_cast<uint16_t>(frame_.memory.size() / frame_.pitch);
+        r.ax = vesa_ok;
+        return true;
+    case 0x07:
+        if (r.bx != 1 || !frame_.active || start_fails) return r.ax = vesa_failed, true;
+        r.cx = start_x;
+        r.dx = start_y;
+        r.ax = vesa_ok;
+        return true;
+    case 0x08:
+        if (pc::lo(r.bx) != 1 || !dac_switchable) return r.ax = vesa_failed, true;
+        r.bx = static_cast<uint16_t>(dac_bits << 8);
         r.ax = vesa_ok;
         return true;
     default:

@@ -81,13 +81,14 @@ class Capture(PCTestCase):
                 self.check_image(box, mode, start=start, line_compare=line_compare)
 
     def test_refused_screen_creates_nothing(self):
-        # 101 characters per line do not fit the 1600-byte buffer: the
-        # screen is refused before the file is created, so an older file
-        # of that number keeps its bytes, and without one none appears.
+        # Mode 6, the CGA's 640x200 with its rows in two banks, is no
+        # screen of the readers: it is refused before the file is created,
+        # so an older file of that number keeps its bytes, and without one
+        # none appears.
         old = b"older capture " * 1000
         for files in ((("VSNAP00.BMP", old),), ()):
             with self.subTest(older_file=bool(files)):
-                box, output = self.capture(0x6A, ["TESTDRV crtc 1 100"], code=1, files=files)
+                box, output = self.capture(0x6, [], code=1, files=files)
                 self.assertTrue(output.endswith(FAILED), output)
                 if files:
                     with open(box.path("VSNAP00.BMP"), "rb") as f:

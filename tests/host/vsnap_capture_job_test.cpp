@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/sim/dos_memory.h"
 #include "tests/host/vsnap_capture_fixture.h"
 
 namespace {
@@ -216,6 +217,59 @@ TEST_F(Job, OptionPCapturesFromTheCommandLine) {
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(files.user_asked);
     EXPECT_NE(r.output.find("* ファイル出力パス： C:\\VSNAP00.BMP \r\n* 画面のキャプチャに失敗しました。\r\n"), std::string::npos) << r.output;
+}
+
+// /P takes a line buffer of its own from DOS, 32 KiB or the largest block
+// DOS has, and writes many rows at a time with every reader; with no block
+// larger than its scratch buffer it uses that.  The files are the same.
+TEST_F(Job, OptionPWritesManyRowsAWrite) {
+    dos.current_directory = "";
+    sim::DosMemory& memory = sim::machine().add_first<sim::DosMemory>(0, 0);
+    vsnap_test::lay_out_chain_after_a_shell(memory);
+    const uint16_t program = sim::exe_paragraphs(vsnap_test::vsnap_exe());
+    struct Screen {
+        const char* what;
+        uint8_t mode;
+        unsigned rows;
+    };
+    const Screen screens[] = {{"16 colours", 0x12, 480}, {"256 colours", 0x13, 200}, {"text", 0x03, 400}};
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.what);
+        vga.set_mode(screen.mode);
+        fill_planes();
+        std::vector<uint8_t> expected;
+        unsigned writes_before = 0;
+        // Free after the program: under 1 KiB, about 4 KiB, all memory.
+        for (uint16_t free_paragraphs : {uint16_t(0), uint16_t(0x100), uint16_t(0xFFFF)}) {
+            SCOPED_TRACE(free_paragraphs);
+            std::filesystem::remove(folder / "VSNAP00.BMP");
+            pc::Regs r{};
+            uint16_t filler = 0;
+            if (free_paragraphs != 0xFFFF) {
+                r.ax = 0x4800, r.bx = 0xFFFF;
+                pc::int21(r);
+                // The program, its environment (a few paragraphs) and headers.
+                r.ax = 0x4800, r.bx = static_cast<uint16_t>(r.bx - program - free_paragraphs - 0x30);
+                pc::int21(r);
+                ASSERT_FALSE(r.flags & pc::flag_carry);
+                filler = r.ax;
+            }
+            unsigned writes = 0;
+            files.on_write = [&] { ++writes; };
+            sim::ProgramSetup setup;
+            setup.paragraphs = program;        // what the EXE asks for
+            sim::RunResult run = vsnap_test::run_vsnap("/P", setup);
+            files.on_write = nullptr;
+            if (filler) vsnap_test::free_block(filler);
+            ASSERT_EQ(run.code, 0) << run.output;
+            std::vector<uint8_t> bytes = file("VSNAP00.BMP");
+            if (expected.empty()) expected = bytes;
+            EXPECT_EQ(bytes, expected);
+            if (free_paragraphs == 0) EXPECT_GE(writes, screen.rows / 8);
+            else EXPECT_LT(writes, writes_before);
+            writes_before = writes;
+        }
+    }
 }
 
 TEST_F(Job, OptionPExitCodeSaysWhetherAFileWasWritten) {

@@ -283,6 +283,21 @@ TEST_F(Screens, RowsTooLongAreRefused) {
     }
 }
 
+// The CGA's graphics modes (4 to 6: CRT mode control C2h or A2h, its
+// bit 0 clear, rows interleaved in two banks) are no screen of the readers:
+// refused, no file; mode 12h's E3h is taken.
+TEST_F(Screens, CgaAddressingIsRefused) {
+    for (uint8_t mode_control : {uint8_t(0xC2), uint8_t(0xA2), uint8_t(0xE3)}) {
+        SCOPED_TRACE(mode_control);
+        vga.set_mode(0x12);
+        vga.crtc[vga::crtc::mode_control] = mode_control;
+        use_buffer(14282);
+        std::filesystem::remove(folder / "SHOT.BMP");
+        EXPECT_EQ(capture(), mode_control & 1 ? 0 : 1);
+        EXPECT_EQ(exists("SHOT.BMP"), (mode_control & 1) != 0);
+    }
+}
+
 // Each reader, and a refused screen, leaves every register of the adapter
 // as it found it: the index registers too (a capture may land between a
 // program's index write and its data write), the attribute controller's

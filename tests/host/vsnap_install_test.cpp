@@ -218,6 +218,8 @@ TEST_P(Placements, CopyMemoryAndDataBlock) {
 }
 
 using P = Placement;
+// The upper block that just holds buffer and stack, with its header paragraph.
+constexpr uint16_t buffer_block_paragraphs = (vsnap::line_buffer_bytes + vsnap::private_stack_bytes + 15) / 16 + 1;
 INSTANTIATE_TEST_SUITE_P(
     Install, Placements,
     ::testing::Values(
@@ -232,8 +234,8 @@ INSTANTIATE_TEST_SUITE_P(
         // buffer and stack go there.
         Placement{"BufferAndStackInSmallUpperBlock", false, 200, "", conventional_line, 2, P::image, P::nothing, 'P',
                   true},
-        Placement{"SmallestUpperBlockTaken", false, 117, "", conventional_line, 2, P::image, P::nothing, 'P', true},
-        Placement{"UpperBlockTooSmallForBuffer", false, 116, "", conventional_line, 2, P::whole, P::nothing, 'P',
+        Placement{"SmallestUpperBlockTaken", false, buffer_block_paragraphs, "", conventional_line, 2, P::image, P::nothing, 'P', true},
+        Placement{"UpperBlockTooSmallForBuffer", false, buffer_block_paragraphs - 1, "", conventional_line, 2, P::whole, P::nothing, 'P',
                   false}),
     [](const auto& info) { return std::string(info.param.name); });
 

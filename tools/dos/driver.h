@@ -74,6 +74,8 @@ int read_until_key(int argc, char** argv);
 int watch_tones(int argc, char** argv);
 int mark_key_poll(int argc, char** argv);
 int answer_prompts(int argc, char** argv);
+// vesa W H BITS: a VESA mode found by geometry, its picture (driver_vesa.cpp).
+int set_vesa_picture(int argc, char** argv);
 // shots, shot FILE W H: the screen read back at a viewer's key poll (driver_shot.cpp).
 int install_shots(int argc, char** argv);
 int arm_shot(int argc, char** argv);

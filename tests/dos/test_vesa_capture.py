@@ -1,0 +1,158 @@
+"""VSNAP on VESA screens.  VSNAP /P takes every 256-colour and direct-colour
+mode that the BIOS lists at 640x480 and 800x600, and 1024x768 in 256
+colours, found by geometry (TESTDRV vesa sets the mode and draws its
+picture through the window); the files decoded by ImageMagick are the
+picture to the screen's precision; a 16-colour planar mode of more than
+64 KiB a plane, where listed, is refused with no file.  And while VUEX shows
+a picture on a VESA screen (an 8-bit 640x480 one in a 256-colour mode, a
+24-bit one in a direct-colour mode), the installed copy captures it at
+VUEX's first key poll: the file decoded is the picture (the 8-bit
+picture's colours are multiples of 4, which a 6-bit DAC holds); where the
+copy lies in DOS memory (no EMS on the FreeDOS PCs) the 24-bit screen's rows
+are longer than its buffer and the screen is refused.  DOSBox
+runs at fixed cycles, at which its VESA frames were never seen corrupt;
+Bochs with its X display, since its term display ends Bochs at a
+direct-colour mode."""
+import os
+import struct
+import subprocess
+import unittest
+
+from tools.dospc.bmp import make_bmp
+from tests.dos.pctest import BACKEND, PCTestCase, sjis
+from tests.dos.screens import dac_ramp
+from tests.dos.pctest import setUpModule  # noqa: F401  (one skip when the PC is missing)
+
+BACKENDS = ("dosbox", "qemu", "bochs")
+
+KEY_ENTER = "0x1C0D"
+SNAP_WHEN_DRAWN = "TESTDRV pollsnap 36 " + KEY_ENTER
+WIDTH, HEIGHT = 640, 480
+
+
+def index8(x, y):
+    return (x + 3 * y + (x >> 5)) & 255
+
+
+# Blue, green, red, reserved; every component a multiple of 4.
+TABLE8 = [((4 * i) & 255, (12 * i + 64) & 0xFC, (255 - 4 * i) & 0xFC, 0) for i in range(256)]
+
+
+def colour24(x, y):
+    return ((x * 5) & 255) << 16 | ((y * 3 + x) & 255) << 8 | ((x ^ y) & 255)
+
+
+def decoded(path):
+    """(width, height, RGB bytes) of the file as ImageMagick decodes it."""
+    size = subprocess.run(["identify", "-format", "%w %h", path], capture_output=True, check=True).stdout.split()
+    rgb = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
+    return int(size[0]), int(size[1]), rgb
+
+
+def expected_rgb(bits):
+    out = bytearray()
+    for y in range(HEIGHT):
+        for x in range(WIDTH):
+            if bits == 8:
+                b, g, r, _ = TABLE8[index8(x, y)]
+            else:
+                v = colour24(x, y)
+                r, g, b = v >> 16, (v >> 8) & 255, v & 255
+            out += bytes((r, g, b))
+    return bytes(out)
+
+
+# The modes /P takes: width, height, bits; and the channels' bits.
+MODES = [(w, h, b) for w, h in ((640, 480), (800, 600)) for b in (8, 15, 16, 24, 32)] + [(1024, 768, 8)]
+CHANNEL_BITS = {15: (5, 5, 5), 16: (5, 6, 5), 24: (8, 8, 8), 32: (8, 8, 8)}
+
+
+def mismatches(rgb, w, h, bits):
+    """Pixels whose decoded colour is not the picture's (TESTDRV vesa) to
+    the screen's precision."""
+    wrong = 0
+    k = 0
+    for y in range(h):
+        for x in range(w):
+            if bits == 8:
+                want = tuple(c << 2 for c in dac_ramp((x + 3 * y + (x >> 5)) & 255))
+                got = tuple(rgb[k:k + 3])
+            else:
+                sizes = CHANNEL_BITS[bits]
+                want = tuple(v >> (8 - n) for v, n in zip(((5 * x) & 255, (3 * y + x) & 255, (x ^ y) & 255), sizes))
+                got = tuple(c >> (8 - n) for c, n in zip(rgb[k:k + 3], sizes))
+            wrong += want != got
+            k += 3
+    return wrong
+
+
+class VesaCapture(PCTestCase):
+    backends = BACKENDS
+
+    def properties(self):
+        return {"dosbox": {"cycles": "fixed 200000"}, "bochs": {"x_display": True}}.get(BACKEND, {})
+
+    def test_command_line_captures_of_the_listed_modes(self):
+        box = self.pc(**self.properties())
+        for program in ("VSNAP.EXE", "TESTDRV.EXE"):
+            box.add_program(program)
+        commands = []
+        for i, (w, h, bits) in enumerate(MODES):
+            commands += ["TESTDRV vesa %d %d %d" % (w, h, bits), "TESTDRV dacramp", "VSNAP /P /N%d > NUL" % i]
+        commands += ["TESTDRV vesa 1024 768 4", "VSNAP /P /N50 > NUL", "TESTDRV mode 3"]
+        result = box.run(commands)
+        listed = 0
+        for i, (w, h, bits) in enumerate(MODES):
+            with self.subTest(mode=(w, h, bits)):
+                if result.codes[3 * i] == 2:
+                    continue              # not in this BIOS's list
+                listed += 1
+                self.assertEqual(result.codes[3 * i:3 * i + 3], [0, 0, 0], result.outputs[3 * i])
+                path = result.path("VSNAP%02d.BMP" % i)
+                dw, dh, rgb = decoded(path)
+                self.assertEqual((dw, dh), (w, h))
+                self.assertEqual(mismatches(rgb, w, h, bits), 0)
+        # DOSBox lists 9 of the 11 (no 24 bits), Bochs 5 as TESTDRV vesa
+        # finds them.
+        self.assertGreaterEqual(listed, 5)
+        n = 3 * len(MODES)
+        if result.codes[n] == 0:
+            self.assertEqual(result.codes[n + 1], 1)
+            self.assertFalse(os.path.exists(result.path("VSNAP50.BMP")))
+
+    def test_the_installed_copy_captures_vuex_on_vesa_screens(self):
+        box = self.pc(**self.properties())
+        for program in ("VSNAP.EXE", "VUEX.EXE", "TESTDRV.EXE"):
+            box.add_program(program)
+        box.add_file("P8.BMP", make_bmp(WIDTH, HEIGHT, 8, index8, table=TABLE8))
+        box.add_file("P24.BMP", make_bmp(WIDTH, HEIGHT, 24, colour24))
+        commands = ["VSNAP", SNAP_WHEN_DRAWN, "VUEX P8.BMP", SNAP_WHEN_DRAWN, "VUEX P24.BMP", "TESTDRV getmode"]
+        result = box.run(commands)
+        self.assertNotIn(sjis("常駐に失敗しました"), result.outputs[0])
+        self.assertEqual((result.codes[2], result.codes[4]), (0, 0), result.outputs)
+        self.assertEqual(result.outputs[5], b"mode 03\r\n")
+        in_ems = sjis("EMS を使用します") in result.outputs[0]
+        for i, bits in enumerate((8, 24)):
+            with self.subTest(bits=bits):
+                path = result.path("VSNAP%02d.BMP" % i)
+                if bits == 24 and not in_ems:
+                    # A row of 1,920 or 2,560 bytes: more than the 1,600-byte
+                    # buffer of a copy in DOS memory holds, so refused.
+                    self.assertFalse(os.path.exists(path))
+                    continue
+                with open(path, "rb") as f:
+                    header = f.read(64)
+                file_bits, compression = struct.unpack_from("<HI", header, 28)
+                if bits == 8:
+                    self.assertEqual((file_bits, compression), (8, 0))
+                else:
+                    self.assertIn(file_bits, (24, 32))      # the screen's own
+                w, h, rgb = decoded(path)
+                self.assertEqual((w, h), (WIDTH, HEIGHT))
+                want = expected_rgb(bits)
+                wrong = sum(1 for k in range(0, len(want), 3) if rgb[k:k + 3] != want[k:k + 3])
+                self.assertEqual(wrong, 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
