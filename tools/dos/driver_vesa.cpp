@@ -6,12 +6,15 @@
 //   direct colour red 5x, green 3y + x, blue x xor y (mod 256), each cut
 //                 to its field's top bits at its position, every other bit
 //                 of the pixel (the reserved ones) set
-// Prints the mode's number; exit code 2 when the list has no such mode.
+// Prints the mode's number; exit code 2 when the list has no such mode, 3
+// when DOS has no block for a row (built in a block of its own: TESTDRV's
+// segment has no room for one of 1280 pixels of 32 bits).
 #include <stdint.h>
 
 #include "platform/console.h"
 #include "platform/pc.h"
 #include "tools/dos/driver.h"
+#include "tools/dos/driver_bench.h"
 
 namespace testdrv {
 
@@ -21,7 +24,6 @@ constexpr uint16_t vesa_ok = 0x004F;
 
 PC_PROGRAM_BUFFER(uint8_t, vesa_controller, 512)
 PC_PROGRAM_BUFFER(uint8_t, vesa_mode_record, 256)
-PC_PROGRAM_BUFFER(uint8_t, picture_row, 1280 * 4)
 
 uint16_t le16_at(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
@@ -68,7 +70,8 @@ int set_vesa_picture(int argc, char** argv) {
     const uint32_t granule = static_cast<uint32_t>(le16_at(m + 4)) * 1024, span = static_cast<uint32_t>(le16_at(m + 6)) * 1024;
     uint32_t colour_bits = 0;
     for (int i = 0; i < 3; ++i) colour_bits |= field(m, i, 0xFF);
-    uint8_t* row = picture_row();
+    const uint16_t row = allocate_buffer();
+    if (row == 0) return 3;
     uint32_t bank = 0xFFFFFFFF;
     for (uint16_t y = 0; y < h; ++y) {
         for (uint16_t x = 0; x < w; ++x) {
@@ -76,7 +79,7 @@ int set_vesa_picture(int argc, char** argv) {
             if (bits > 8)
                 v = field(m, 0, static_cast<uint8_t>(5 * x)) | field(m, 1, static_cast<uint8_t>(3 * y + x)) |
                     field(m, 2, static_cast<uint8_t>(x ^ y)) | ~colour_bits;
-            for (uint16_t b = 0; b < pixel; ++b) row[x * pixel + b] = static_cast<uint8_t>(v >> (8 * b));
+            for (uint16_t b = 0; b < pixel; ++b) pc::poke8(row, static_cast<uint16_t>(x * pixel + b), static_cast<uint8_t>(v >> (8 * b)));
         }
         uint32_t at = static_cast<uint32_t>(y) * pitch;
         for (uint16_t done = 0, n = 0; done < w * pixel; done = static_cast<uint16_t>(done + n)) {
@@ -84,9 +87,10 @@ int set_vesa_picture(int argc, char** argv) {
             if (b != bank) vesa(0x4F05, window, 0, static_cast<uint16_t>(bank = b), nullptr);
             uint32_t room = span - off;
             n = static_cast<uint16_t>(w * pixel - done < room ? w * pixel - done : room);
-            pc::far_copy(pc::FarPtr{static_cast<uint16_t>(off), segment}, pc::far_of(row + done), n);
+            pc::far_copy(pc::FarPtr{static_cast<uint16_t>(off), segment}, pc::FarPtr{done, row}, n);
         }
     }
+    free_buffer(row);
     return 0;
 }
 
