@@ -72,10 +72,13 @@ class Soak(PCTestCase):
     backends = ("qemu", "bochs")
 
     def test_presses_lose_nothing_and_each_makes_one_right_file(self):
-        # The boots run at the same time, each on its own PC; their
-        # results are checked one by one.
+        # The boots run at the same time, each on its own PC, as many as
+        # half the cores this process may use (on 2 cores four emulators at
+        # once were seen to stall for minutes); their results are checked
+        # one by one.
         batches = range(PRESSES // BATCH)
-        with concurrent.futures.ThreadPoolExecutor(len(batches)) as pool:
+        at_once = max(1, min(len(batches), len(os.sched_getaffinity(0)) // 2))
+        with concurrent.futures.ThreadPoolExecutor(at_once) as pool:
             runs = [pool.submit(self.soak, batch) for batch in batches]
         for batch, run in zip(batches, runs):
             with self.subTest(batch=batch, mode="%02Xh" % mode_of(batch)):

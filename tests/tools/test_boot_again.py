@@ -3,10 +3,12 @@ booted once more, with a note on standard error; a second boot that does
 not come either fails the run, and nothing of the first stays running."""
 import contextlib
 import io
+import shutil
+import tempfile
 import unittest
 from unittest import mock
 
-from tools.dospc import RunFailed, qemu
+from tools.dospc import RunFailed, kept, qemu
 from tools.dospc import freedos
 from tools.dospc.guest import Guest
 
@@ -30,6 +32,14 @@ class StallingPC(qemu.QemuPC):
 @unittest.skipIf(qemu.missing(), qemu.missing())
 @mock.patch.object(freedos, "BOOT_BOUND", 3)
 class BootAgain(unittest.TestCase):
+    def setUp(self):
+        # The failed run's folder is kept where the test cleans it away.
+        folder = tempfile.mkdtemp(prefix="vsnap-kept-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        patcher = mock.patch.object(kept, "FOLDER", folder)
+        patcher.start()
+        self.addCleanup(patcher.stop)
+
     def run_on(self, pc):
         self.addCleanup(pc.cleanup)
         pc.add_program("VSNAP.EXE")
