@@ -55,6 +55,15 @@ bool take_key();   // reads a key when one is waiting; whether it did
 
 constexpr uint16_t minute_of_ticks = 1092;
 
+// The loops that run until a key (writeuntil, readuntil) pause after each
+// burst of this many calls until the next timer tick, as a program that
+// works between its bursts of I/O does: nearly all of their time is spent
+// inside DOS or the BIOS, where no capture may start, and the tick that
+// ends the pause is one that finds them outside, so that a capture waits
+// for one burst at most, however slowly the PC runs.
+constexpr uint16_t io_burst = 16;
+void wait_next_tick();
+
 // The timer ticks seen go by since it was made (the count's jump back at
 // midnight counts as one), up to `limit`.
 class TickBound {

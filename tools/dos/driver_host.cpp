@@ -89,6 +89,12 @@ bool TickBound::passed() {
     return ticks_ >= limit_;
 }
 
+void wait_next_tick() {
+    uint16_t start = bda::ticks16();
+    while (bda::ticks16() == start) {
+    }
+}
+
 int mark_host(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (i > 1) debug_text(" ");
@@ -138,6 +144,7 @@ int write_until_key(int argc, char** argv) {
         }
         if (pc::dos_write(handle, pc::far_of(r), record_bytes) != record_bytes) break;
         ++n;
+        if (n % io_burst == 0) wait_next_tick();
         if (take_key()) {
             stopped = true;
             break;

@@ -93,6 +93,7 @@ int read_until_key(int, char**) {
             if (!ref.known) ref = Reference{true, sum};
             else if (ref.sum != sum) ++differ;
         }
+        if (reads % io_burst == 0) wait_next_tick();
         if (take_key()) {
             stopped = true;
             break;
