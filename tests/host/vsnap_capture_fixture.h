@@ -24,6 +24,33 @@
 
 namespace vsnap_test {
 
+// A BMP file as a capture writes it, read back.
+struct CapturedBmp {
+    std::vector<uint8_t> d;
+    uint32_t le32(size_t at) const { return d[at] | d[at + 1] << 8 | d[at + 2] << 16 | uint32_t(d[at + 3]) << 24; }
+    uint16_t le16(size_t at) const { return static_cast<uint16_t>(d[at] | d[at + 1] << 8); }
+    uint32_t width() const { return le32(18); }
+    uint32_t height() const { return le32(22); }
+    uint16_t bits() const { return le16(28); }
+    uint32_t compression() const { return le32(30); }
+    uint32_t stride() const { return (width() * bits() + 31) / 32 * 4; }
+    // Where screen row y begins (the file holds the bottom row first).
+    size_t row(uint32_t y) const { return le32(10) + size_t(height() - 1 - y) * stride(); }
+    // Pixel x of screen row y of a 4- or 8-bit file.
+    uint8_t pixel(uint32_t x, uint32_t y) const {
+        if (bits() == 8) return d[row(y) + x];
+        uint8_t b = d[row(y) + x / 2];
+        return (x & 1) ? (b & 15) : (b >> 4);
+    }
+    // The raw pixel x of screen row y of a file of whole bytes a pixel, little-endian.
+    uint32_t raw(uint32_t x, uint32_t y) const {
+        size_t at = row(y) + x * bits() / 8;
+        uint32_t v = 0;
+        for (unsigned i = 0; i < bits() / 8u; ++i) v |= uint32_t(d[at + i]) << (8 * i);
+        return v;
+    }
+};
+
 class CaptureMachine : public ::testing::Test {
 public:
     CaptureMachine()

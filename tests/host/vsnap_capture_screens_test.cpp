@@ -11,23 +11,7 @@ namespace {
 
 using vsnap_test::CaptureMachine;
 
-// A BMP file as the reader writes it, read back.
-struct Bmp {
-    std::vector<uint8_t> d;
-    uint32_t le32(size_t at) const { return d[at] | d[at + 1] << 8 | d[at + 2] << 16 | uint32_t(d[at + 3]) << 24; }
-    uint16_t le16(size_t at) const { return static_cast<uint16_t>(d[at] | d[at + 1] << 8); }
-    uint32_t width() const { return le32(18); }
-    uint32_t height() const { return le32(22); }
-    uint16_t bits() const { return le16(28); }
-    uint32_t stride() const { return (width() * bits() + 31) / 32 * 4; }
-    // Pixel x of screen row y (the file holds the bottom row first).
-    uint8_t pixel(uint32_t x, uint32_t y) const {
-        size_t row = le32(10) + size_t(height() - 1 - y) * stride();
-        if (bits() == 8) return d[row + x];
-        uint8_t b = d[row + x / 2];
-        return (x & 1) ? (b & 15) : (b >> 4);
-    }
-};
+using Bmp = vsnap_test::CapturedBmp;
 
 struct Screens : CaptureMachine {
     void use_buffer(uint16_t size) { CaptureMachine::use_buffer(0x6010, 0x0006, size); }

@@ -11,23 +11,7 @@ namespace {
 
 using vsnap_test::CaptureMachine;
 
-struct Bmp {
-    std::vector<uint8_t> d;
-    uint32_t le32(size_t at) const { return d[at] | d[at + 1] << 8 | d[at + 2] << 16 | uint32_t(d[at + 3]) << 24; }
-    uint16_t le16(size_t at) const { return static_cast<uint16_t>(d[at] | d[at + 1] << 8); }
-    uint32_t width() const { return le32(18); }
-    uint32_t height() const { return le32(22); }
-    uint16_t bits() const { return le16(28); }
-    uint32_t compression() const { return le32(30); }
-    uint32_t stride() const { return (width() * bits() + 31) / 32 * 4; }
-    // The raw pixel x of screen row y, little-endian (bottom row first in the file).
-    uint32_t raw(uint32_t x, uint32_t y) const {
-        size_t at = le32(10) + size_t(height() - 1 - y) * stride() + x * bits() / 8;
-        uint32_t v = 0;
-        for (unsigned i = 0; i < bits() / 8u; ++i) v |= uint32_t(d[at + i]) << (8 * i);
-        return v;
-    }
-};
+using Bmp = vsnap_test::CapturedBmp;
 
 struct Vesa : CaptureMachine {
     Vesa()
