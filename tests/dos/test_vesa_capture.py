@@ -62,9 +62,23 @@ def expected_rgb(bits):
     return bytes(out)
 
 
-# The modes /P takes: width, height, bits; and the channels' bits.
-MODES = [(w, h, b) for w, h in ((640, 480), (800, 600)) for b in (8, 15, 16, 24, 32)] + [(1024, 768, 8)]
+# The geometries /P is tried on: width, height, bits; and the channels' bits.
+GEOMETRIES = {(w, h, b) for w, h in ((640, 480), (800, 600)) for b in (8, 15, 16, 24, 32)} | {(1024, 768, 8)}
 CHANNEL_BITS = {15: (5, 5, 5), 16: (5, 6, 5), 24: (8, 8, 8), 32: (8, 8, 8)}
+
+
+def listed_modes(listing):
+    """{(width, height, bits): [numbers]} of the banked graphics modes in
+    `TESTDRV vesa`'s list: attributes supported and graphics, a window
+    (not linear only); 256 colours packed (model 4), direct colour model 6."""
+    modes = {}
+    for line in listing.decode().splitlines():
+        number, w, h, bits, model, attributes, _ = line.split()
+        a = int(attributes, 16)
+        packed = int(bits) == 8 and model == "4"
+        if a & 0x51 == 0x11 and (packed or model == "6"):
+            modes.setdefault((int(w), int(h), int(bits)), []).append(int(number, 16))
+    return modes
 
 
 def mismatches(rgb, w, h, bits):
@@ -93,29 +107,37 @@ class VesaCapture(PCTestCase):
         return {"dosbox": {"cycles": "fixed 200000"}, "bochs": {"x_display": True}}.get(BACKEND, {})
 
     def test_command_line_captures_of_the_listed_modes(self):
+        """Every mode of the BIOS's list at the geometries, set by geometry
+        and captured; the list, read first, says which must be there."""
         box = self.pc(**self.properties())
         for program in ("VSNAP.EXE", "TESTDRV.EXE"):
             box.add_program(program)
-        commands = []
-        for i, (w, h, bits) in enumerate(MODES):
+        tried = sorted(GEOMETRIES)
+        commands = ["TESTDRV vesa"]
+        for i, (w, h, bits) in enumerate(tried):
             commands += ["TESTDRV vesa %d %d %d" % (w, h, bits), "TESTDRV dacramp", "VSNAP /P /N%d > NUL" % i]
         commands += ["TESTDRV vesa 1024 768 4", "VSNAP /P /N50 > NUL", "TESTDRV mode 3"]
         result = box.run(commands)
-        listed = 0
-        for i, (w, h, bits) in enumerate(MODES):
-            with self.subTest(mode=(w, h, bits)):
-                if result.codes[3 * i] == 2:
-                    continue              # not in this BIOS's list
-                listed += 1
-                self.assertEqual(result.codes[3 * i:3 * i + 3], [0, 0, 0], result.outputs[3 * i])
-                path = result.path("VSNAP%02d.BMP" % i)
-                dw, dh, rgb = decoded(path)
+        self.assertEqual(result.codes[0], 0)
+        modes = listed_modes(result.outputs[0])
+        # DOSBox has no 24-bit mode; QEMU and Bochs have them all.
+        self.assertGreaterEqual(len(GEOMETRIES & set(modes)), 9, result.outputs[0])
+        for i, geometry in enumerate(tried):
+            k = 1 + 3 * i
+            with self.subTest(geometry=geometry):
+                if geometry not in modes:
+                    self.assertEqual(result.codes[k], 2, result.outputs[k])
+                    continue
+                # One mode a geometry, so that finding by geometry meets each.
+                self.assertEqual(len(modes[geometry]), 1, modes[geometry])
+                self.assertEqual(result.codes[k:k + 3], [0, 0, 0], result.outputs[k])
+                self.assertTrue(result.outputs[k].startswith(b"mode %X " % modes[geometry][0]), result.outputs[k])
+                w, h, bits = geometry
+                dw, dh, rgb = decoded(result.path("VSNAP%02d.BMP" % i))
                 self.assertEqual((dw, dh), (w, h))
                 self.assertEqual(mismatches(rgb, w, h, bits), 0)
-        # DOSBox lists 9 of the 11 (no 24 bits), Bochs 5 as TESTDRV vesa
-        # finds them.
-        self.assertGreaterEqual(listed, 5)
-        n = 3 * len(MODES)
+        # A planar 16-colour mode of 96 KiB a plane, where listed: refused.
+        n = 1 + 3 * len(tried)
         if result.codes[n] == 0:
             self.assertEqual(result.codes[n + 1], 1)
             self.assertFalse(os.path.exists(result.path("VSNAP50.BMP")))

@@ -15,6 +15,8 @@
 #include "platform/sim/bios.h"
 #include "platform/sim/dos_files.h"
 #include "platform/sim/ems.h"
+#include "platform/sim/vesa_bios.h"
+#include "platform/sim/vesa_frame_buffer.h"
 #include "platform/sim/vga.h"
 #include "tests/host/vsnap_pc.h"
 
@@ -375,6 +377,93 @@ TEST_F(Resident, CaptureWaitsWhileDosRunsOnItsOwnStackOrTheBiosIsBusy) {
         EXPECT_EQ(bios->tones().size(), 1u);
         EXPECT_EQ(m.read16(copy, vsnap::block::bios_busy), 0);
     }
+}
+
+// A request made while the program in front is inside a VESA bank switch
+// (4F05h) that takes five ticks: the ticks inside the call start no
+// capture and make no VESA call; the first tick after it captures the
+// 256-colour screen once, and the program's new bank is where the capture
+// leaves the window.
+TEST_F(Resident, VesaCaptureWaitsForTheProgramsBankSwitch) {
+    boot(false, false);
+    dos->current_directory = "";
+    sim::Machine& m = sim::machine();
+    sim::VesaFrameBuffer& frame = m.add_first<sim::VesaFrameBuffer>();
+    sim::VesaBios& vesa = m.add_first<sim::VesaBios>(frame);
+    pc::Regs set{};
+    set.ax = 0x4F02, set.bx = 0x101;   // 640x480, 256 colours
+    ASSERT_TRUE(vesa.interrupt(0x10, set));
+    uint32_t x = 77;
+    for (uint8_t& b : frame.memory) b = static_cast<uint8_t>((x = x * 1103515245 + 12345) >> 16);
+
+    // The video BIOS before the copy: while the foreground is in its busy
+    // phase a call waits five ticks before it goes on to the ROM's entry.
+    std::vector<uint8_t> bios_code = {
+        0x1E, 0x50, 0xB8, helper_seg & 0xFF, helper_seg >> 8, 0x8E, 0xD8,   // push ds; push ax; mov ds,helper_seg
+        0x80, 0x3E, phase_off & 0xFF, phase_off >> 8, busy,                  // cmp byte [phase],busy
+        0x58, 0x1F, 0x75, 0x00,                                              // pop ax; pop ds; jne chain
+        0x50, 0x51,                                                          // push ax; push cx
+    };
+    const size_t skip_from = bios_code.size() - 2;
+    const std::vector<uint8_t> wait = wait_five_ticks(false);
+    bios_code.insert(bios_code.end(), wait.begin(), wait.end());
+    bios_code.insert(bios_code.end(), {0x59, 0x58});                        // pop cx; pop ax
+    bios_code[skip_from - 1] = static_cast<uint8_t>(bios_code.size() - skip_from);
+    const uint16_t rom10 = sim::rom_entry(0x10);
+    bios_code.insert(bios_code.end(), {0xEA, uint8_t(rom10), uint8_t(rom10 >> 8), uint8_t(sim::rom_seg), uint8_t(sim::rom_seg >> 8)});
+    ASSERT_LE(bios_code.size(), size_t(phase_off));
+    m.write_bytes(helper_seg, 0, bios_code.data(), bios_code.size());
+    m.write16(0, 0x10 * 4, 0);
+    m.write16(0, 0x10 * 4 + 2, helper_seg);
+    run_vsnap("/FC:\\");
+    const uint16_t copy = m.read16(0, 0x05 * 4 + 2);
+    ASSERT_NE(copy, sim::rom_seg);
+    ASSERT_EQ(m.read16(0, 0x10 * 4 + 2), copy);
+
+    // Every VESA call and file creation that reaches the BIOS and DOS,
+    // with the foreground's phase at that moment.
+    struct Call {
+        uint8_t phase;
+        uint16_t ax, bx, dx;
+    };
+    struct Watch : sim::Device {
+        std::vector<Call> vesa_calls;
+        std::vector<uint8_t> creates;
+        bool interrupt(uint8_t number, pc::Regs& r) override {
+            const uint8_t phase = sim::machine().read8(helper_seg, phase_off);
+            if (number == 0x10 && pc::hi(r.ax) == 0x4F) vesa_calls.push_back({phase, r.ax, r.bx, r.dx});
+            if (number == 0x21 && pc::hi(r.ax) == 0x3C) creates.push_back(phase);
+            return false;
+        }
+    };
+    Watch& watch = m.add_first<Watch>();
+    // The foreground: the window to bank 3 (AX = 4F05h, BX = 0, DX = 3).
+    sim::load_code_next(phased_foreground({0xB8, 0x05, 0x4F, 0x31, 0xDB, 0xBA, 0x03, 0x00, 0xCD, 0x10}), "FG");
+    for (int i = 0; i < 20000 && m.read16(copy, vsnap::block::bios_busy) == 0; ++i) ASSERT_TRUE(run_foreground(100));
+    ASSERT_NE(m.read16(copy, vsnap::block::bios_busy), 0) << "the foreground is inside INT 10h";
+    keys->press_print_screen();
+    for (int i = 0; i < 20000 && m.read8(helper_seg, phase_off) != done; ++i) ASSERT_TRUE(run_foreground(100));
+    ASSERT_TRUE(run_until_idle(copy));
+
+    ASSERT_FALSE(watch.vesa_calls.empty());
+    const Call& own = watch.vesa_calls[0];
+    EXPECT_EQ(own.phase, busy);
+    EXPECT_EQ(own.ax, 0x4F05);
+    EXPECT_EQ(own.dx, 3);
+    for (size_t i = 1; i < watch.vesa_calls.size(); ++i)
+        EXPECT_EQ(watch.vesa_calls[i].phase, done) << "VESA call " << std::hex << watch.vesa_calls[i].ax << " inside the program's";
+    EXPECT_GT(watch.vesa_calls.size(), 2u) << "the capture asked the VESA BIOS";
+    EXPECT_EQ(watch.creates, std::vector<uint8_t>{done});
+    EXPECT_EQ(frame.window_position, 3u * 0x10000) << "the program's bank";
+    EXPECT_EQ(bios->tones().size(), 1u);
+    EXPECT_EQ(m.read16(copy, vsnap::block::bios_busy), 0);
+
+    const std::vector<uint8_t> d = file("VSNAP00.BMP");
+    ASSERT_EQ(d.size(), 54u + 1024 + 640u * 480);
+    int wrong = 0;
+    for (uint16_t y = 0; y < 480; ++y)
+        for (uint16_t x = 0; x < 640; ++x) wrong += d[54 + 1024 + size_t(479 - y) * 640 + x] != frame.pixel(x, y);
+    EXPECT_EQ(wrong, 0);
 }
 
 // The copy's INT 10h and INT 13h hooks hand the caller exactly what the

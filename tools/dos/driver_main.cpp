@@ -38,7 +38,7 @@ const Command commands[] = {
     {"pattern256", "pattern256       mode 13h: the 256-colour pattern in the chained window", screen_pattern256},
     {"modex", "modex            mode 13h made 320x240 unchained, the pattern in its planes", screen_mode_x},
     {"dacramp", "dacramp          the 256 DAC entries of the test ramp", screen_dac_ramp},
-    {"vesa", "vesa W H BITS    the listed VESA mode of that geometry, its test picture drawn", set_vesa_picture},
+    {"vesa", "vesa [W H BITS]  the listed VESA mode of that geometry, its test picture drawn; alone: the list", set_vesa_picture},
     {"textpattern", "textpattern      text: the pattern of codes and attributes in 16384 cells", screen_text_pattern},
     {"fonts", "fonts            font blocks 0 and 1 from the BIOS's 8x16 and 8x14, bit 3 picks 1", screen_fonts},
     {"rows50", "rows50           text: the BIOS's 8x8 font, 50 rows (INT 10h 1112h)", screen_rows50},

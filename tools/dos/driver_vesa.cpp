@@ -6,9 +6,14 @@
 //   direct colour red 5x, green 3y + x, blue x xor y (mod 256), each cut
 //                 to its field's top bits at its position, every other bit
 //                 of the pixel (the reserved ones) set
-// Prints the mode's number; exit code 2 when the list has no such mode, 3
+// Prints the mode's number and the bytes a scan line as its record and
+// 4F06h report them; exit code 2 when the list has no such mode, 3
 // when DOS has no block for a row (built in a block of its own: TESTDRV's
 // segment has no room for one of 1280 pixels of 32 bits).
+// `vesa` alone lists every mode of the BIOS's list that 4F01h describes:
+// number, width, height, bits, memory model, attributes, bytes a scan line
+// (hexadecimal but the geometry), so that a test finds each one by its
+// geometry.
 #include <stdint.h>
 
 #include "platform/console.h"
@@ -27,11 +32,14 @@ PC_PROGRAM_BUFFER(uint8_t, vesa_mode_record, 256)
 
 uint16_t le16_at(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
+uint16_t returned_bx;
+
 uint16_t vesa(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx, uint8_t* buffer) {
     pc::Regs r{};
     pc::FarPtr p = buffer ? pc::far_of(buffer) : pc::FarPtr{0, 0};
     r.ax = ax, r.bx = bx, r.cx = cx, r.dx = dx, r.es = p.seg, r.di = p.off;
     pc::int10(r);
+    returned_bx = r.bx;
     return r.ax;
 }
 
@@ -44,10 +52,11 @@ uint32_t field(const uint8_t* m, int i, uint8_t v) {
 }  // namespace
 
 int set_vesa_picture(int argc, char** argv) {
-    unsigned long w, h, bits;
-    if (argc != 4 || !parse_number(argv[1], w) || !parse_number(argv[2], h) || !parse_number(argv[3], bits)) return 1;
+    unsigned long w = 0, h = 0, bits = 0;
     uint8_t* info = vesa_controller();
     uint8_t* m = vesa_mode_record();
+    const bool listing = argc == 1;
+    if (!listing && (argc != 4 || !parse_number(argv[1], w) || !parse_number(argv[2], h) || !parse_number(argv[3], bits))) return 1;
     if (vesa(0x4F00, 0, 0, 0, info) != vesa_ok) return 2;
     uint16_t list_off = le16_at(info + 14), list_seg = le16_at(info + 16);
     uint16_t number = 0xFFFF;
@@ -55,13 +64,18 @@ int set_vesa_picture(int argc, char** argv) {
         uint16_t n = pc::peek16(list_seg, static_cast<uint16_t>(list_off + 2 * i));
         if (n == 0xFFFF) break;
         if (vesa(0x4F01, 0, n, 0, m) != vesa_ok) continue;
+        if (listing)
+            pc::console_printf("%X %u %u %u %X %X %u\n", n, le16_at(m + 18), le16_at(m + 20), m[25], m[27],
+                               le16_at(m), le16_at(m + 16));
         bool graphics = (m[0] & 0x11) == 0x11 && !(m[0] & 0x40);
         if (graphics && le16_at(m + 18) == w && le16_at(m + 20) == h && m[25] == bits) number = n;
     }
+    if (listing) return 0;
     if (number == 0xFFFF) return 2;
     vesa(0x4F01, 0, number, 0, m);
     if (vesa(0x4F02, number, 0, 0, nullptr) != vesa_ok) return 2;
-    pc::console_printf("mode %X\n", number);
+    const uint16_t logical = vesa(0x4F06, 1, 0, 0, nullptr) == vesa_ok ? returned_bx : 0;
+    pc::console_printf("mode %X line %u logical %u\n", number, le16_at(m + 16), logical);
     if (bits < 8) return 0;
 
     const uint16_t pitch = le16_at(m + 16), pixel = static_cast<uint16_t>((bits + 7) / 8);

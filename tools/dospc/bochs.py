@@ -202,7 +202,7 @@ def _x_server(work):
     """An Xvfb of the run's own on a free display; (process, DISPLAY)."""
     read, write = os.pipe()
     log = open(os.path.join(work, "xvfb.log"), "wb")
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-nolisten", "tcp", "-screen", "0", "800x600x24"],
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-nolisten", "tcp", "-screen", "0", "1600x1200x24"],
                               stdin=subprocess.DEVNULL, stdout=log, stderr=log, pass_fds=(write,))
     log.close()
     os.close(write)
