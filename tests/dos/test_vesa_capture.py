@@ -19,7 +19,7 @@ import subprocess
 import unittest
 
 from tools.dospc.bmp import make_bmp
-from tests.dos.pctest import BACKEND, PCTestCase, sjis
+from tests.dos.pctest import BACKEND, LONG_TONE, PCTestCase, Press, Wait, sjis
 from tests.dos.screens import dac_ramp
 from tests.dos.pctest import setUpModule  # noqa: F401  (one skip when the PC is missing)
 
@@ -143,37 +143,68 @@ class VesaCapture(PCTestCase):
             self.assertFalse(os.path.exists(result.path("VSNAP50.BMP")))
 
     def test_the_installed_copy_captures_vuex_on_vesa_screens(self):
-        box = self.pc(**self.properties())
+        """With expanded memory, so that the copy's buffer holds a row of
+        the direct-colour screen VUEX picks."""
+        box = self.pc(**dict(self.properties(), **({"ems": True} if self.on_freedos else {})))
         for program in ("VSNAP.EXE", "VUEX.EXE", "TESTDRV.EXE"):
             box.add_program(program)
         box.add_file("P8.BMP", make_bmp(WIDTH, HEIGHT, 8, index8, table=TABLE8))
         box.add_file("P24.BMP", make_bmp(WIDTH, HEIGHT, 24, colour24))
         commands = ["VSNAP", SNAP_WHEN_DRAWN, "VUEX P8.BMP", SNAP_WHEN_DRAWN, "VUEX P24.BMP", "TESTDRV getmode"]
         result = box.run(commands)
-        self.assertNotIn(sjis("常駐に失敗しました"), result.outputs[0])
+        self.assertIn(sjis("EMS を使用します"), result.outputs[0])
         self.assertEqual((result.codes[2], result.codes[4]), (0, 0), result.outputs)
         self.assertEqual(result.outputs[5], b"mode 03\r\n")
-        in_ems = sjis("EMS を使用します") in result.outputs[0]
         for i, bits in enumerate((8, 24)):
             with self.subTest(bits=bits):
                 path = result.path("VSNAP%02d.BMP" % i)
-                if bits == 24 and not in_ems:
-                    # A row of 1,920 or 2,560 bytes: more than the 1,600-byte
-                    # buffer of a copy in DOS memory holds, so refused.
-                    self.assertFalse(os.path.exists(path))
-                    continue
                 with open(path, "rb") as f:
-                    header = f.read(64)
+                    header = f.read(66)
                 file_bits, compression = struct.unpack_from("<HI", header, 28)
                 if bits == 8:
                     self.assertEqual((file_bits, compression), (8, 0))
+                    kept = (8, 8, 8)
+                elif file_bits == 16:
+                    # A 15- or 16-bit screen: its fields' widths, from the masks.
+                    self.assertEqual(compression, 3)
+                    kept = tuple(bin(m).count("1") for m in struct.unpack_from("<3I", header, 54))
+                    self.assertIn(kept, ((5, 5, 5), (5, 6, 5)))
                 else:
                     self.assertIn(file_bits, (24, 32))      # the screen's own
+                    kept = (8, 8, 8)
                 w, h, rgb = decoded(path)
                 self.assertEqual((w, h), (WIDTH, HEIGHT))
                 want = expected_rgb(bits)
-                wrong = sum(1 for k in range(0, len(want), 3) if rgb[k:k + 3] != want[k:k + 3])
-                self.assertEqual(wrong, 0)
+                wrong = sum(1 for k in range(0, len(want), 3)
+                            if any(g >> (8 - n) != e >> (8 - n) for g, e, n in zip(rgb[k:k + 3], want[k:k + 3], kept)))
+                self.assertEqual(wrong, 0, "file of %d bits" % file_bits)
+
+
+class RealKey(PCTestCase):
+    """The installed copy (in DOS memory: a 1,600-byte buffer) and the real
+    Shift+PrintScreen while TESTDRV waits for a key in the BIOS, on a
+    256-colour and a direct-colour VESA screen found by geometry."""
+    backends = ("qemu", "bochs")
+
+    def test_real_key_captures_vesa_screens(self):
+        box = self.pc(real_keys=True)
+        for program in ("VSNAP.EXE", "TESTDRV.EXE"):
+            box.add_program(program)
+        screens = [(800, 600, 8), (640, 480, 16)]
+        commands = ["VSNAP", "TESTDRV tones"]
+        events = []
+        for w, h, bits in screens:
+            commands += ["TESTDRV vesa %d %d %d" % (w, h, bits), "TESTDRV dacramp", "TESTDRV waitkey bios"]
+            events += [Wait("waitkey"), Press("shift-print"), Wait(LONG_TONE), Press("ret")]
+        result = box.run(commands + ["TESTDRV mode 3"], events=events)
+        self.assertEqual(result.codes[0], 2, result.outputs[0])     # DOS memory
+        self.assertEqual(result.codes[1:], [0] * len(commands), result.outputs)
+        for i, (w, h, bits) in enumerate(screens):
+            with self.subTest(screen=(w, h, bits)):
+                self.assertEqual(result.outputs[4 + 3 * i], b"key 1C0D\r\n")
+                dw, dh, rgb = decoded(result.path("VSNAP%02d.BMP" % i))
+                self.assertEqual((dw, dh), (w, h))
+                self.assertEqual(mismatches(rgb, w, h, bits), 0)
 
 
 if __name__ == "__main__":
