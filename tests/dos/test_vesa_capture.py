@@ -1,18 +1,19 @@
 """VSNAP on VESA screens.  VSNAP /P takes every 256-colour and direct-colour
 mode that the BIOS lists at 640x480 and 800x600, and 1024x768 in 256
-colours, found by geometry (TESTDRV vesa sets the mode and draws its
-picture through the window); the files decoded by ImageMagick are the
-picture to the screen's precision; a 16-colour planar mode of more than
-64 KiB a plane, where listed, is refused with no file.  And while VUEX shows
-a picture on a VESA screen (an 8-bit 640x480 one in a 256-colour mode, a
-24-bit one in a direct-colour mode), the installed copy captures it at
-VUEX's first key poll: the file decoded is the picture (the 8-bit
-picture's colours are multiples of 4, which a 6-bit DAC holds); where the
-copy lies in DOS memory (no EMS on the FreeDOS PCs) the 24-bit screen's rows
-are longer than its buffer and the screen is refused.  DOSBox
-runs at fixed cycles, at which its VESA frames were never seen corrupt;
-Bochs with its X display, since its term display ends Bochs at a
-direct-colour mode."""
+colours: the list read first (TESTDRV vesa alone), each of its modes there
+set by geometry (TESTDRV vesa W H BITS, which draws its picture through the
+window); the files decoded by ImageMagick are the picture to the screen's
+precision; a 16-colour planar mode of more than 64 KiB a plane, where
+listed, is refused with no file.  While VUEX shows a picture on a VESA
+screen (an 8-bit 640x480 one in a 256-colour mode, a 24-bit one in the
+direct-colour mode VUEX picks), the installed copy in expanded memory
+captures it at VUEX's first key poll: the file decoded is the picture (the
+8-bit picture's colours are multiples of 4, which a 6-bit DAC holds; the
+24-bit one to the screen's bits).  On QEMU and Bochs the real
+Shift+PrintScreen captures a 256-colour and a direct-colour VESA screen
+with the copy in DOS memory.  DOSBox runs at fixed cycles, at which its
+VESA frames were never seen corrupt; Bochs with its X display, since its
+term display ends Bochs at a direct-colour mode."""
 import os
 import struct
 import subprocess

@@ -199,7 +199,9 @@ def _is_error(line):
 
 
 def _x_server(work):
-    """An Xvfb of the run's own on a free display; (process, DISPLAY)."""
+    """An Xvfb of the run's own on a free display; (process, DISPLAY).  Its
+    screen bounds the VESA modes Bochs offers: on one of 800x600 its VESA
+    BIOS lists no mode 800 pixels wide or more."""
     read, write = os.pipe()
     log = open(os.path.join(work, "xvfb.log"), "wb")
     server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-nolisten", "tcp", "-screen", "0", "1600x1200x24"],
