@@ -5,7 +5,8 @@ The frames come from the disassembly of the resident image (objdump), the
 way checkstack-style tools do it: from the dispatcher's switch onto the
 private stack, every path through each routine is followed, counting the
 pushes, pops and SP adjustments, and every direct call adds the callee's
-own deepest use on top of the depth at the call.  So the call graph, the
+own deepest use on top of the depth at the call (a call through a table of
+code addresses named in CALL_TABLES, each address in it).  So the call graph, the
 hand-written frames (the dispatcher, capture_entry.S, screen_reader.S) and
 the compiled ones are all read from the bytes that ship; pushes that
 inline assembly makes inside a C++ function are counted too.  GCC's own
