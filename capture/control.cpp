@@ -128,7 +128,7 @@ uint16_t show_status(uint16_t copy) {
     }
 
     // The settings the captures use: in the copy's own data block, or in
-    // the one in its expanded-memory page.  The page is mapped only for
+    // the one in its first expanded-memory page.  The page is mapped only for
     // this stretch and the caller's mapping put back; interrupts stay off
     // so that no capture runs meanwhile, neither on a half-written path nor
     // with its own page-map save competing for the handle's save area.
@@ -143,7 +143,7 @@ uint16_t show_status(uint16_t copy) {
     if (handle != 0) {
         target = ems_page_frame();
         map_saved = target != 0 && ems_save_page_map(handle) == 0;
-        reachable = map_saved && ems_map_page(handle, 0) == 0;
+        reachable = map_saved && ems_map_page(handle, 0, 0) == 0;
     }
     if (reachable) {
         if (own_flags & opt::number_given)

@@ -1,4 +1,4 @@
-// The resident data block: 158 bytes at fixed offsets of the resident
+// The resident data block: 160 bytes at fixed offsets of the resident
 // image.  An installed copy is found and edited by later runs through these
 // offsets, so they never move: a new field goes after the last one.  Resident code reaches the block of the
 // image it runs in through CS (pc::image_read16 and friends); the
@@ -30,6 +30,10 @@ struct __attribute__((packed)) ResidentDataBlock {
     // interrupted program is in progress: the stack address where the
     // innermost such call keeps the value it found here.
     uint16_t bios_busy;
+    // The copy in expanded memory: its highest logical page, which the
+    // dispatcher maps with the others below it, each into the physical
+    // page of its number (0 or 1).
+    uint16_t ems_last_page;
 };
 
 namespace block {
@@ -52,19 +56,20 @@ constexpr uint16_t capture_entry_ptr = base + offsetof(ResidentDataBlock, captur
 constexpr uint16_t saved_int10 = base + offsetof(ResidentDataBlock, saved_int10);
 constexpr uint16_t saved_int13 = base + offsetof(ResidentDataBlock, saved_int13);
 constexpr uint16_t bios_busy = base + offsetof(ResidentDataBlock, bios_busy);
+constexpr uint16_t ems_last_page = base + offsetof(ResidentDataBlock, ems_last_page);
 constexpr uint16_t end = base + sizeof(ResidentDataBlock);
 constexpr uint16_t signature_size = 30;
 constexpr uint16_t output_path_size = 80;
 }  // namespace block
 
-static_assert(sizeof(ResidentDataBlock) == 158, "data block is 158 bytes");
+static_assert(sizeof(ResidentDataBlock) == 160, "data block is 160 bytes");
 static_assert(block::output_path == 0x0AC && block::file_number == 0x0FC && block::option_flags == 0x0FE, "layout");
 static_assert(block::line_buffer_size == 0x100 && block::ems_handle == 0x102 && block::digit_index == 0x104, "layout");
 static_assert(block::saved_int28 == 0x106 && block::saved_int08 == 0x10A && block::saved_int05 == 0x10E, "layout");
 static_assert(block::line_buffer == 0x112 && block::private_stack == 0x116, "layout");
 static_assert(block::indos_flag_ptr == 0x11A && block::capture_entry_ptr == 0x11E, "layout");
 static_assert(block::saved_int10 == 0x122 && block::saved_int13 == 0x126 && block::bios_busy == 0x12A &&
-              block::end == 0x12C, "layout");
+              block::ems_last_page == 0x12C && block::end == 0x12E, "layout");
 
 // Option flags word.  The foreground changes only the low byte of an
 // installed copy's word, the resident code only the high byte.

@@ -50,8 +50,8 @@ uint16_t ems_allocate_named(uint16_t pages, uint16_t& handle) {
 
 uint16_t ems_release_handle(uint16_t handle) { return status(ems_call(0x4500, handle)) ? 1 : 0; }
 
-uint16_t ems_map_page(uint16_t handle, uint16_t logical_page) {
-    return status(ems_call(0x4400, handle, logical_page)) ? 1 : 0;
+uint16_t ems_map_page(uint16_t handle, uint16_t logical_page, uint8_t physical_page) {
+    return status(ems_call(static_cast<uint16_t>(0x4400 | physical_page), handle, logical_page)) ? 1 : 0;
 }
 
 uint16_t ems_page_frame() {

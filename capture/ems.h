@@ -19,9 +19,9 @@ uint16_t ems_allocate_named(uint16_t pages, uint16_t& handle);
 // EMS 45h: 0, or 1 when the manager reports an error.
 uint16_t ems_release_handle(uint16_t handle);
 
-// EMS 44h: the handle's logical page into physical page 0.  0, or 1 when
-// the manager reports an error.
-uint16_t ems_map_page(uint16_t handle, uint16_t logical_page);
+// EMS 44h: the handle's logical page into a physical page of the frame.
+// 0, or 1 when the manager reports an error.
+uint16_t ems_map_page(uint16_t handle, uint16_t logical_page, uint8_t physical_page);
 
 // EMS 41h: the page frame's segment, or 0 when the manager reports an
 // error (no frame can be used then).
@@ -29,7 +29,7 @@ uint16_t ems_page_frame();
 
 // EMS 47h / 48h: the page mapping as it stands kept in the save area of
 // `handle`, and put back from there, around every stretch in which VSNAP
-// maps its page (installation, the status display, a capture in the
+// maps its pages (installation, the status display, a capture in the
 // installed copy's dispatcher).  0, or 1 when the manager reports an error.
 uint16_t ems_save_page_map(uint16_t handle);
 uint16_t ems_restore_page_map(uint16_t handle);

@@ -52,19 +52,23 @@ void hook_vectors(uint16_t target) {
     ivt::write_vector(timer_tick_vector, pc::FarPtr{layout::timer_tick_offset(), target});
 }
 
-// Fills the new handle's page with the image through the frame at
-// `frame`: the mapping as it stood is saved before the page is mapped and
-// put back after, so that a page another program keeps in the frame is
+// Fills the first of the new handle's `pages` with the image through the
+// frame at `frame`, each page mapped into the physical page of its number
+// as the dispatcher maps them: the mapping as it stood is saved before and
+// put back after, so that pages another program keeps in the frame are
 // there again when this one ends.  false, with nothing written, when the
-// manager cannot save the mapping or map the page.
-bool fill_ems_page(uint16_t handle, uint16_t frame, const InstallSizes& sizes) {
+// manager cannot save the mapping or map a page.
+bool fill_ems_pages(uint16_t handle, uint16_t pages, uint16_t frame, const InstallSizes& sizes) {
     if (ems_save_page_map(handle) != 0) return false;
-    const bool mapped = ems_map_page(handle, 0) == 0;
+    bool mapped = true;
+    for (uint16_t p = 0; p < pages && mapped; ++p) mapped = ems_map_page(handle, p, static_cast<uint8_t>(p)) == 0;
     if (mapped) {
         write_far(block::capture_entry_ptr, frame, layout::capture_entry_offset());
         write_far(block::line_buffer, frame, sizes.image);
-        write_far(block::private_stack, frame, ems_stack_top);
-        pc::image_write16(block::line_buffer_size, sizes.ems_line_buffer);
+        write_far(block::private_stack, frame, ems_stack_top_of(pages));
+        pc::image_write16(block::line_buffer_size,
+                          pages == ems_copy_pages ? sizes.ems_line_buffer : sizes.ems_one_page_line_buffer);
+        pc::image_write16(block::ems_last_page, static_cast<uint16_t>(pages - 1));
         pc::far_copy(pc::FarPtr{0, frame}, pc::FarPtr{0, pc::code_seg()}, sizes.image);
     }
     ems_restore_page_map(handle);
@@ -102,12 +106,14 @@ uint16_t install_resident() {
     uint16_t frame = 0;
     if (!(flags & opt::no_ems) && static_cast<int16_t>(ems_present_version()) >= ems_version_4)
         frame = ems_page_frame();
+    // Two pages, or the one a nearly full manager has left.
     uint16_t handle = 0;
-    if (frame != 0 && ems_allocate_named(1, handle) == 0) {
+    uint16_t pages = ems_copy_pages;
+    if (frame != 0 && (ems_allocate_named(pages, handle) == 0 || ems_allocate_named(pages = 1, handle) == 0)) {
         // The page's copy carries the data block as it stands, ems_handle
         // included, so the handle goes in first.
         pc::image_write16(block::ems_handle, handle);
-        if (!fill_ems_page(handle, frame, sizes)) {
+        if (!fill_ems_pages(handle, pages, frame, sizes)) {
             ems_release_handle(handle);
             handle = 0;
             pc::image_write16(block::ems_handle, 0);

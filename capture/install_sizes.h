@@ -11,18 +11,28 @@ constexpr uint16_t line_buffer_bytes = 1600;
 // and the interrupts nested on top of them.  The build bounds that use
 // from the linked code and fails when it exceeds this (tools/stack_bound.py).
 constexpr uint16_t private_stack_bytes = 288;
-// In the expanded-memory page the stack's top sits 16 bytes below the
-// page's end; the line buffer runs from the image's end to the stack's
-// bottom, so that nothing a capture puts anywhere in its buffer (the
-// pixel table lies at the buffer's end) reaches the stack.
-constexpr uint16_t ems_stack_top = 0x3FF0;
+// The copy in expanded memory takes two logical pages, mapped at every
+// capture into physical pages 0 and 1: 32 KiB from frame:0000.  The
+// stack's top sits 16 bytes below their end; the line buffer runs from the
+// image's end to the stack's bottom, so that nothing a capture puts
+// anywhere in its buffer (the pixel table lies at the buffer's end)
+// reaches the stack.  With one page free only, the copy takes that one,
+// laid out the same way in its 16 KiB.
+constexpr uint16_t ems_page_bytes = 0x4000;
+constexpr uint16_t ems_copy_pages = 2;
+constexpr uint16_t ems_stack_top = 0x7FF0;
+constexpr uint16_t ems_stack_top_of(uint16_t pages) {
+    return static_cast<uint16_t>(pages * ems_page_bytes - (ems_copy_pages * ems_page_bytes - ems_stack_top));
+}
+static_assert(ems_stack_top_of(ems_copy_pages) == ems_stack_top, "the stack's top in the copy's pages");
 
 struct InstallSizes {
     uint16_t image;            // the resident image, 0 to resident_end
     uint16_t stub;             // the part that stays in DOS memory with EMS
     uint16_t whole_block;      // image, line buffer and stack, in paragraphs' bytes
     uint16_t buffer_block;     // line buffer and stack alone
-    uint16_t ems_line_buffer;  // line_buffer_size in the expanded-memory page
+    uint16_t ems_line_buffer;  // line_buffer_size in the copy's two expanded-memory pages
+    uint16_t ems_one_page_line_buffer;  // and when it has one page only
 };
 
 // `image` and `stub` are the link's resident_end and stub_end.
@@ -33,6 +43,7 @@ inline InstallSizes install_sizes(uint16_t image, uint16_t stub) {
         static_cast<uint16_t>((image + line_buffer_bytes + private_stack_bytes + 15) & ~15u),
         static_cast<uint16_t>(line_buffer_bytes + private_stack_bytes),
         static_cast<uint16_t>(ems_stack_top - private_stack_bytes - image),
+        static_cast<uint16_t>(ems_stack_top_of(1) - private_stack_bytes - image),
     };
 }
 

@@ -11,8 +11,9 @@ DOSBox's 1 ms time slice), times in turn
 - the floor with one write a row (`TESTDRV capfloor`): the same header,
   each screen row read with one Read Map Select per plane and string
   moves, no packing or conversion;
-- the floor with /P's own writes (as many rows a write as /P makes: one
-  at 16 colours, a few at 256; learnt from a first run);
+- the floor with /P's own writes (as many rows a write as /P's 32 KiB
+  buffer holds beside its tables; learnt from a first run), and the floor
+  with 32 rows a write, the batched floor /P is weighed against;
 
 and, with VSNAP installed in expanded memory, the installed copy's capture
 raised by INT 05h (`TESTDRV benchint5`) beside the batched floor, which
@@ -36,6 +37,7 @@ sys.path.insert(0, ROOT)
 from tools.dospc import BUILD, PC  # noqa: E402
 
 TIMER_HZ = 1193182
+BATCHED_ROWS = 32
 # (name, TESTDRV set-up, bytes of a stored row)
 SCREENS = (
     ("640x480", ["TESTDRV mode 0x12", "TESTDRV pattern"], 320),
@@ -105,15 +107,16 @@ def measure(setup, row, runs, cycles, ems_buffer):
     commands = list(setup)
     for p in ph:
         commands += ["TESTDRV bench c %d VSNAP.EXE /P" % p, "TESTDRV capfloor %d %d" % (p, row),
-                     "TESTDRV capfloor %d %d" % (p, own)]
+                     "TESTDRV capfloor %d %d" % (p, own), "TESTDRV capfloor %d %d" % (p, BATCHED_ROWS * row)]
     n = len(setup)
     box, result = run_box(cycles, commands)
     try:
         if any(result.codes[:n]):
             raise SystemExit("screen set-up failed: %s" % result.codes[:n])
-        program = timed(result.outputs[n::3], result.codes[n::3], "VSNAP /P")
-        floor = timed(result.outputs[n + 1::3], result.codes[n + 1::3], "capfloor")
-        same_p = timed(result.outputs[n + 2::3], result.codes[n + 2::3], "capfloor, /P's writes")
+        program = timed(result.outputs[n::4], result.codes[n::4], "VSNAP /P")
+        floor = timed(result.outputs[n + 1::4], result.codes[n + 1::4], "capfloor")
+        same_p = timed(result.outputs[n + 2::4], result.codes[n + 2::4], "capfloor, /P's writes")
+        batched = timed(result.outputs[n + 3::4], result.codes[n + 3::4], "capfloor, 32 rows a write")
         size = os.path.getsize(box.path("VSNAP00.BMP")), os.path.getsize(box.path("BASE.BMP"))
         if size[0] != size[1]:
             raise SystemExit("capture and floor wrote %d and %d bytes" % size)
@@ -146,8 +149,8 @@ def measure(setup, row, runs, cycles, ems_buffer):
         whole = timed(result.outputs[n + 2::3], result.codes[n + 2::3], "capfloor, the whole buffer")
     finally:
         box.cleanup()
-    return (size[0], summary(program), summary(floor), summary(same_p), summary(resident), summary(same),
-            summary(whole))
+    return (size[0], summary(program), summary(floor), summary(same_p), summary(batched), summary(resident),
+            summary(same), summary(whole))
 
 
 def main():
@@ -160,7 +163,8 @@ def main():
           "[time inside DOS writes, number of writes]" % (args.cycles, args.runs))
     print("expanded-memory copy's line buffer: %d bytes" % ems_buffer)
     for name, setup, row in SCREENS:
-        size, program, floor, same_p, resident, same, whole = measure(setup, row, args.runs, args.cycles, ems_buffer)
+        size, program, floor, same_p, batched, resident, same, whole = measure(setup, row, args.runs, args.cycles,
+                                                                              ems_buffer)
 
         def show(label, s):
             return "%-34s %7.1f (%6.1f-%6.1f)  [%6.1f, %4d]" % (label, s["median"], s["min"], s["max"], s["io"], s["calls"])
@@ -171,6 +175,8 @@ def main():
         print("  ratio %.2f" % (program["median"] / floor["median"]))
         print("  " + show("floor, %d rows a write (/P's)" % (same_p["largest"] // row), same_p))
         print("  ratio %.2f" % (program["median"] / same_p["median"]))
+        print("  " + show("floor, %d rows a write" % BATCHED_ROWS, batched))
+        print("  ratio %.2f" % (program["median"] / batched["median"]))
         print("  " + show("installed in EMS, INT 05h", resident))
         print("  " + show("floor, %d rows a write (the same)" % (same["largest"] // row), same))
         print("  ratio %.2f" % (resident["median"] / same["median"]))

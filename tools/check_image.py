@@ -7,7 +7,8 @@ in it may refer outside it.  The link keeps its relocations (ld -q); every
 relocation inside the image is checked:
   - its target lies inside the image;
   - an instruction that addresses memory through a relocated displacement
-    carries a CS (or SS) segment override.
+    carries a CS (or SS) segment override (the words of a table of code
+    addresses are no instructions and need none).
 The initial values of the data block are only data, not code, and may name
 the foreground's scratch buffer.  The data block's place and contents are
 compared with the C++ definitions, read from shared_constants.json (made
@@ -42,7 +43,7 @@ def fail(message):
     sys.exit(1)
 
 
-def check_relocations(elf, image_end, syms, data_block, ds_is_cs=()):
+def check_relocations(elf, image_end, syms, data_block, ds_is_cs=(), tables=()):
     dump = subprocess.run(
         ["objdump", "-dr", "-M", "intel,i8086", "-m", "i8086", "-j", ".resident", elf],
         check=True, capture_output=True, text=True).stdout
@@ -68,6 +69,8 @@ def check_relocations(elf, image_end, syms, data_block, ds_is_cs=()):
             value = None  # section-relative: resolved below by the address check
         if value is not None and not (0 <= value <= image_end):
             errors.append("%04x: %s refers to %s outside the image (%s)" % (where, last_insn, target, kind))
+        if any(start <= where < end for start, end in tables):
+            continue  # a word of a table of code addresses, not an instruction
         is_memory = "[" in last_insn or "ds:" in last_insn or "PTR" in last_insn
         overridden = re.search(r"\b(cs|ss):", last_insn) is not None
         if kind in ("R_386_16", "R_386_32") and is_memory and not overridden and not any(
@@ -125,8 +128,11 @@ def main():
     vesa = syms["vesa_ds_is_cs"]
     if image[vesa:vesa + 2] != b"\x0e\x1f":
         fail("vesa_ds_is_cs is not push cs; pop ds")
+    # Tables of code addresses (NAME to NAME_end) are data, which the
+    # disassembly only misreads as instructions; their targets are checked.
+    tables = [(syms[name], syms[name + "_end"]) for name in ("screen_readers",)]
     check_relocations(elf, image_end, syms, (base, end),
-                      [(dispatcher, syms["resident_data_block"]), (vesa, syms["vesa_ds_is_cs_end"])])
+                      [(dispatcher, syms["resident_data_block"]), (vesa, syms["vesa_ds_is_cs_end"])], tables)
 
     def field(name, size):
         return image[c[name]:c[name] + size]

@@ -68,6 +68,7 @@ extern "C" void export_shared_constants() {
     EXPORT(BLOCK_SAVED_INT10, block::saved_int10);
     EXPORT(BLOCK_SAVED_INT13, block::saved_int13);
     EXPORT(BLOCK_BIOS_BUSY, block::bios_busy);
+    EXPORT(BLOCK_EMS_LAST_PAGE, block::ems_last_page);
     EXPORT(BLOCK_END, block::end);
     EXPORT_TEXT(SIGNATURE_TEXT, signature_text);
     EXPORT_TEXT(DEFAULT_OUTPUT_PATH, default_output_path);

@@ -5,7 +5,8 @@ The frames come from the disassembly of the resident image (objdump), the
 way checkstack-style tools do it: from the dispatcher's switch onto the
 private stack, every path through each routine is followed, counting the
 pushes, pops and SP adjustments, and every direct call adds the callee's
-own deepest use on top of the depth at the call.  So the call graph, the
+own deepest use on top of the depth at the call (a call through a table of
+code addresses named in CALL_TABLES, each address in it).  So the call graph, the
 hand-written frames (the dispatcher, capture_entry.S, screen_reader.S) and
 the compiled ones are all read from the bytes that ship; pushes that
 inline assembly makes inside a C++ function are counted too.  GCC's own
@@ -60,6 +61,11 @@ PREFIXES = {"rep", "repz", "repnz", "repe", "repne", "lock", "cs", "ds", "es", "
 FIXED = {"pushf": 2, "pushfw": 2, "pushfd": 4, "pusha": 16, "pushaw": 16, "pushad": 32,
          "popf": -2, "popfw": -2, "popfd": -4, "popa": -16, "popaw": -16, "popad": -32}
 ENDS = {"ret", "retw", "retd", "retf", "retfw", "lret", "iret", "iretw"}
+
+
+# Tables of near code addresses (NAME to NAME_end in the image) that a
+# near call indexes, `call WORD PTR cs:[reg+NAME]`: the call goes to each.
+CALL_TABLES = ("screen_readers",)
 
 
 class StackError(Exception):
@@ -117,7 +123,7 @@ class Routine:
         self.ints = []           # (depth, number, site)
 
 
-def follow(insns, start, name, far_call_targets, private=False):
+def follow(insns, start, name, far_call_targets, private=False, call_tables=None):
     """Every path from `start`.  With `private`, the path starts just after
     the switch onto the private stack and ends where SP is loaded from a
     register (the switch back)."""
@@ -169,7 +175,11 @@ def follow(insns, start, name, far_call_targets, private=False):
                     raise StackError(where + ": far call through a pointer the check does not know")
                 routine.calls.append((depth + 4, target, addr))
             else:
-                raise StackError(where + ": indirect call")
+                m = re.fullmatch(r"WORD PTR cs:\[\w+\+(0x[0-9a-f]+)\]", dest)
+                targets = (call_tables or {}).get(number(m.group(1))) if m and mnemonic == "call" else None
+                if targets is None:
+                    raise StackError(where + ": indirect call")
+                routine.calls += [(depth + 2, target, addr) for target in targets]
         elif mnemonic == "int":
             routine.ints.append((depth, number(dest), addr))
         elif mnemonic in ENDS:
@@ -255,6 +265,8 @@ def bound(elf, syms, image, consts, ci_files):
     if entry != syms["capture_entry"]:
         raise StackError("capture_entry_ptr does not start as capture_entry")
     far_targets = {entry_ptr: entry}
+    call_tables = {syms[t]: [int.from_bytes(image[a:a + 2], "little") for a in range(syms[t], syms[t + "_end"], 2)]
+                   for t in CALL_TABLES}
 
     switch = "sp,WORD PTR ds:0x%x" % consts["BLOCK_PRIVATE_STACK"]
     dispatcher = syms["capture_dispatcher"]
@@ -275,7 +287,7 @@ def bound(elf, syms, image, consts, ci_files):
             raise StackError("recursion: " + " > ".join(label(a) for a in chain + (addr,)))
         if addr in usage:
             return usage[addr]
-        r = routines.get(addr) or follow(insns, addr, label(addr), far_targets)
+        r = routines.get(addr) or follow(insns, addr, label(addr), far_targets, call_tables=call_tables)
         routines[addr] = r
         best = (r.local, r.local, 0, [label(addr)])
         for depth, target, _ in r.calls:
@@ -294,7 +306,8 @@ def bound(elf, syms, image, consts, ci_files):
         usage[addr] = best
         return best
 
-    root = follow(insns, insns[loads[0]][2], "capture_dispatcher (private stack)", far_targets, private=True)
+    root = follow(insns, insns[loads[0]][2], "capture_dispatcher (private stack)", far_targets, private=True,
+                  call_tables=call_tables)
     routines[-1] = root
     best = (root.local, root.local, 0, [root.name])
     for depth, target, _ in root.calls:

@@ -43,6 +43,14 @@
     SEQ_REGISTERS    = 0x05
     GC_REGISTERS     = 0x09
 
+# Each kind's reader, by its number (screen_reader.h).
+    .globl screen_readers, screen_readers_end
+screen_readers:     .word planar_rows, colour256_rows, text_rows, vesa_rows
+screen_readers_end:
+    .if SCREEN_PLANAR16 != 0 || SCREEN_COLOUR256 != 1 || SCREEN_TEXT != 2 || SCREEN_VESA != 3
+    .error "the readers' table must follow the kinds' numbers"
+    .endif
+
 # What read_screen_geometry read, for write_screen_image and the readers.
 # The first words in the order of the frame from SAVED_MODE up to CHARS.
 screen_geometry:
@@ -489,19 +497,9 @@ write_screen_image:
     jc 9f
     cmpw $0, ROW(%bp)            # no rows: nothing more (no carry)
     je 9f
-    cmpb $SCREEN_TEXT, %cs:screen_kind
-    jne 1f
-    call text_rows
-    jmp 9f
-1:  cmpb $SCREEN_COLOUR256, %cs:screen_kind
-    jne 1f
-    call colour256_rows
-    jmp 9f
-1:  cmpb $SCREEN_VESA, %cs:screen_kind
-    jne 1f
-    call vesa_rows
-    jmp 9f
-1:  call planar_rows
+    movzbw %cs:screen_kind, %bx
+    addw %bx, %bx
+    call *%cs:screen_readers(%bx)
 9:  sbbw %ax, %ax                # 0, or 1 with carry
     negw %ax
     pushw %ax

@@ -48,12 +48,17 @@ capture_dispatcher:
     jz 2f
     movw $0x4700, %ax               # save the interrupted program's page map
     int $0x67
-    movw $0x4400, %ax               # our logical page 0 into physical page 0
-    xorw %bx, %bx
-    movw ems_handle, %dx
+    # Our logical pages, the last first, each into the physical page of
+    # its number (the frame's pages lie at 16 KiB steps from frame:0000).
+    # The manager changes only AX in 47h and 44h: DX keeps the handle.
+    movw ems_last_page, %bx
+5:  movw %bx, %ax
+    movb $0x44, %ah
     int $0x67
     testb %ah, %ah
-    jnz 3f                          # the page frame does not hold the image
+    jnz 3f                          # the frame does not hold the whole copy
+    decw %bx
+    jns 5b
 
     # Onto the private stack.  SS and SP are loaded by two adjacent
     # instructions (no interrupt is taken after a load of SS); the high
@@ -67,9 +72,7 @@ capture_dispatcher:
     movw %ax, private_stack + 2
     movw %cx, private_stack
     pushl %ecx
-    lcallw *capture_entry_ptr
-    pushw %cs
-    popw %ds
+    lcallw *capture_entry_ptr       # (DS comes back as it went)
     popl %ecx
     movw %ss, %ax
     movw %sp, %dx
@@ -126,6 +129,8 @@ saved_int10:        .word 0, 0
 saved_int13:        .word 0, 0
     .org BLOCK_BIOS_BUSY, 0
 bios_busy:          .word 0
+    .org BLOCK_EMS_LAST_PAGE, 0
+ems_last_page:      .word 0
 resident_data_block_end:                       # tools/check_image.py: at BLOCK_END
 
 # INT 08h: the previous handler first, then a capture when one is

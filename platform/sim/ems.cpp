@@ -137,7 +137,7 @@ bool Ems::interrupt(uint8_t number, pc::Regs& r) {
     case 0x44: {
         uint8_t physical = pc::lo(r.ax);
         if (!known) return status(r, 0x83), true;
-        if (physical > 3) return status(r, 0x8B), true;
+        if (physical > 3 || physical == failing_physical) return status(r, 0x8B), true;
         if (r.bx != unmapped && r.bx >= handle->second.pages.size()) return status(r, 0x8A), true;
         map(physical, Mapping{r.dx, r.bx});
         status(r, 0);

@@ -34,6 +34,9 @@ public:
     bool page_frame = true;          // false: 41h fails, pages over 4000h
     // Functions (by AH) that fail with the given status and change nothing.
     std::map<uint8_t, uint8_t> failing;
+    // 44h into this physical page fails with 8Bh, as into one the frame
+    // does not have (FFh: none fails).
+    uint8_t failing_physical = 0xFF;
     // DOSBox 0.74's 5301h reads the new name from ES:DI, not DS:SI.
     bool set_name_from_es_di = false;
 

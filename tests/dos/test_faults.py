@@ -20,6 +20,12 @@ def path_line(path):
     return sjis("* ファイル出力パス： %s \n" % path)
 
 
+def ems_copy_pages():
+    """The pages a copy in expanded memory takes, from install_sizes.h."""
+    with open(os.path.join(os.path.dirname(__file__), "..", "..", "capture", "install_sizes.h")) as f:
+        return int(re.search(r"ems_copy_pages = (\d+);", f.read()).group(1))
+
+
 def ems_figures(output):
     m = re.search(rb"handles (\d+) free (\d+) total (\d+)", output)
     return int(m.group(1)), int(m.group(2))
@@ -90,7 +96,7 @@ class EmsHandleName(PCTestCase):
                           "VSNAP", "TESTDRV emsinfo", "VSNAP /R", "TESTDRV emsinfo"])
         self.assertEqual(result.codes, [0] * 9, result.outputs)
         handles, free = ems_figures(result.outputs[0])
-        installed = (handles + 1, free - 1)
+        installed = (handles + 1, free - ems_copy_pages())
         self.assertEqual(ems_figures(result.outputs[2]), installed)
         self.assertIn(b"VSNAP   ", handle_names(result.outputs[2]))
         # The orphaned copy's handle stays until the next installation...

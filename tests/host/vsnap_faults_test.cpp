@@ -12,6 +12,7 @@
 
 #include "capture/data_block.h"
 #include "capture/hooked_vectors.h"
+#include "capture/install_sizes.h"
 #include "platform/sim/cpu.h"
 #include "platform/sim/dos_files.h"
 #include "platform/sim/ems.h"
@@ -198,7 +199,7 @@ TEST_F(Faults, EmsHandleNamedUnderAManagerThatReadsEsDi) {
 
     ASSERT_EQ(run_vsnap("").code, 0);
     EXPECT_EQ(ems->handle_count(), handles + 1);
-    EXPECT_EQ(ems->free_pages(), free_pages - 1);
+    EXPECT_EQ(ems->free_pages(), free_pages - vsnap::ems_copy_pages);
     int named = 0;
     for (uint16_t h = 0; h < 256; ++h) named += ems->handle_exists(h) && ems->handle_name(h) == "VSNAP   ";
     EXPECT_EQ(named, 1);

@@ -185,7 +185,8 @@ TEST_P(Placements, CopyMemoryAndDataBlock) {
         EXPECT_EQ(buffer_seg, sim::ems_frame_seg);
         EXPECT_EQ(stack_seg, sim::ems_frame_seg);
         EXPECT_EQ(pc.field(copy, block::line_buffer), layout().image);
-        // Buffer and stack share the page without overlapping.
+        EXPECT_EQ(pc.ems->pages_of(handle), ems_copy_pages);
+        // Buffer and stack share the two pages without overlapping.
         EXPECT_EQ(pc.field(copy, block::line_buffer_size), ems_stack_top - layout().image - private_stack_bytes);
         EXPECT_EQ(pc.field(copy, block::private_stack), ems_stack_top);
         // The page holds the whole image with its own data block.
@@ -194,6 +195,7 @@ TEST_P(Placements, CopyMemoryAndDataBlock) {
         EXPECT_EQ(page[block::ems_handle] | page[block::ems_handle + 1] << 8, handle);
         EXPECT_EQ(page[block::line_buffer_size] | page[block::line_buffer_size + 1] << 8,
                   ems_stack_top - layout().image - private_stack_bytes);
+        EXPECT_EQ(page[block::ems_last_page] | page[block::ems_last_page + 1] << 8, ems_copy_pages - 1);
     } else {
         EXPECT_EQ(handle, 0);
         EXPECT_EQ(entry_seg, copy);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -553,6 +554,75 @@ TEST_F(Resident, BiosHooksGiveTheCallerWhatTheBiosReturns) {
                     EXPECT_EQ(h, d);
                 EXPECT_EQ(m.read16(copy, vsnap::block::bios_busy), 0);
             }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace vsnap_test;
+
+// The copy in expanded memory maps its pages over another program's two
+// pages in physical pages 0 and 1 for each capture and puts them back.
+// With two pages its rows run on past the first page's end, and the file
+// is /P's; with one page free it takes that one; when the second page
+// will not map, no capture runs in a half-mapped buffer.
+TEST_F(Resident, CopyInExpandedMemoryMapsItsPagesOverTheProgramsAndPutsThemBack) {
+    struct Case { const char* name; bool one_page_free, second_map_fails; uint16_t pages; bool captured; };
+    for (Case c : {Case{"two pages", false, false, 2, true}, Case{"one page free", true, false, 1, true},
+                   Case{"second map fails", false, true, 2, false}}) {
+        SCOPED_TRACE(c.name);
+        boot(true, true);
+        dos->current_directory = "";
+        draw();
+        sim::Machine& m = sim::machine();
+        const uint16_t other = ems->allocate_for_test(2, "APP");
+        auto page_seg = [](uint16_t p) { return static_cast<uint16_t>(sim::ems_frame_seg + p * (sim::ems_page_bytes >> 4)); };
+        auto pattern = [](uint16_t p, uint16_t i) { return static_cast<uint8_t>(0x5A ^ i ^ (i >> 8) ^ p); };
+        for (uint8_t p = 0; p < 2; ++p) {
+            ems->map_for_test(p, other, p);
+            for (uint16_t i = 0; i < sim::ems_page_bytes; ++i) m.at(page_seg(p), i) = pattern(p, i);
+        }
+        auto others_pages_in_frame = [&] {
+            for (uint8_t p = 0; p < 2; ++p) {
+                if (!(ems->page_map()[p] == sim::Ems::Mapping{other, p})) return false;
+                for (uint16_t i = 0; i < sim::ems_page_bytes; ++i)
+                    if (m.at(page_seg(p), i) != pattern(p, i)) return false;
+            }
+            return true;
+        };
+        if (c.one_page_free) ems->allocate_for_test(static_cast<uint16_t>(ems->free_pages() - 1), "FILL");
+
+        run_vsnap("/N5 /FC:\\");
+        const uint16_t copy = m.read16(0, 0x05 * 4 + 2);
+        const uint16_t handle = m.read16(copy, vsnap::block::ems_handle);
+        ASSERT_NE(handle, 0);
+        EXPECT_EQ(ems->pages_of(handle), c.pages);
+        EXPECT_TRUE(others_pages_in_frame()) << "after installation";
+        if (c.second_map_fails) ems->failing_physical = 1;
+
+        sim::load_code_next(key_waiter(), "FG");
+        ASSERT_TRUE(run_foreground(20000));
+        keys->press_print_screen();
+        ASSERT_TRUE(run_until_idle(copy));
+        EXPECT_TRUE(others_pages_in_frame()) << "after the capture";
+        EXPECT_FALSE(ems->has_saved_map(handle));
+        keys->type({'x'});
+        EXPECT_FALSE(run_foreground(100000));
+        if (!c.captured) {
+            EXPECT_FALSE(std::filesystem::exists(folder / "VSNAP05.BMP"));
+            EXPECT_TRUE(bios->tones().empty());
+            continue;
+        }
+        EXPECT_EQ(wrong_pixels(file("VSNAP05.BMP")), 0);
+        if (c.pages == 2) {
+            // The rows of a write reached the second page.
+            std::vector<uint8_t> second = ems->page(handle, 1);
+            EXPECT_LT(std::count(second.begin(), second.begin() + 0x3000, 0), 0x3000);
+            ASSERT_EQ(run_vsnap("/P /N6 /FC:\\").code, 0);
+            EXPECT_EQ(file("VSNAP05.BMP"), file("VSNAP06.BMP"));
+        }
+    }
 }
 
 }  // namespace

@@ -67,11 +67,12 @@ uint16_t ems_page_frame() {
     return pc::hi(r.ax) == 0 ? r.bx : 0;
 }
 
-// emspage set: a page of its own, named OTHERAPP, mapped at the frame's
-// first page and filled with a pattern; the handle stays allocated and
-// mapped when the program ends, as a program that stays resident leaves
-// it.  emspage check: that page still in the frame with its bytes (exit 0,
-// else 3); the handle stays, for a later check.
+// emspage set: two pages of its own, named OTHERAPP, mapped at the
+// frame's first two pages (where VSNAP's copy maps its own) and filled
+// with a pattern; the handle stays allocated and mapped when the program
+// ends, as a program that stays resident leaves it.  emspage check: those
+// pages still in the frame with their bytes (exit 0, else 3); the handle
+// stays, for a later check.
 int keep_ems_page(int argc, char** argv) {
     if (argc < 2 || !(is("set", argv[1]) || is("check", argv[1]))) return 1;
     uint16_t frame = ems_page_frame();
@@ -80,13 +81,18 @@ int keep_ems_page(int argc, char** argv) {
         return 4;
     }
     constexpr uint8_t salt = 0x40;
+    constexpr uint16_t pages = 2;
+    auto page_seg = [&](uint16_t p) { return static_cast<uint16_t>(frame + p * (ems_page_bytes >> 4)); };
     if (is("set", argv[1])) {
         pc::Regs made{};
-        made.ax = 0x4300, made.bx = 1;
+        made.ax = 0x4300, made.bx = pages;
         pc::int67(made);
         if (pc::hi(made.ax) != 0) return 4;
-        if (pc::hi(ems_with_name(0x5301, made.dx).ax) != 0 || pc::hi(ems_with_name(0x4400, made.dx, 0).ax) != 0) return 4;
-        fill_page(frame, salt);
+        if (pc::hi(ems_with_name(0x5301, made.dx).ax) != 0) return 4;
+        for (uint16_t p = 0; p < pages; ++p) {
+            if (pc::hi(ems_with_name(static_cast<uint16_t>(0x4400 | p), made.dx, p).ax) != 0) return 4;
+            fill_page(page_seg(p), static_cast<uint8_t>(salt + p));
+        }
         pc::console_printf("handle %u mapped at %04X\n", made.dx, frame);
         return 0;
     }
@@ -95,7 +101,8 @@ int keep_ems_page(int argc, char** argv) {
         pc::console_line("no page named OTHERAPP");
         return 4;
     }
-    uint16_t changed = bytes_changed(frame, salt);
+    uint16_t changed = 0;
+    for (uint16_t p = 0; p < pages; ++p) changed += bytes_changed(page_seg(p), static_cast<uint8_t>(salt + p));
     pc::console_printf("page %s, %u bytes changed\n", changed ? "changed" : "kept", changed);
     return changed ? 3 : 0;
 }

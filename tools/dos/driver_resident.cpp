@@ -100,9 +100,10 @@ int walk_memory(int, char**) {
     return 0;
 }
 
-// probe386 N: with its own EMS page mapped at the frame (when there is a
-// manager with one), raises INT 05h and waits N ticks holding known register
-// values; exit 0 when registers and mapping came back unchanged.
+// probe386 N: with its own EMS pages mapped at the frame's first two
+// (when there is a manager with one), raises INT 05h and waits N ticks
+// holding known register values; exit 0 when registers and mapping came
+// back unchanged.
 int probe_386_program(int argc, char** argv) {
     unsigned long ticks;
     if (!number_argument(argc, argv, ticks) || ticks == 0) return 1;
@@ -112,25 +113,29 @@ int probe_386_program(int argc, char** argv) {
     // "EMMQXXX0", and FRAME=NONE has no frame to put the page in.
     const uint16_t frame = ems_page_frame();
     if (frame != 0) {
-        r.ax = 0x4300, r.bx = 1;
+        r.ax = 0x4300, r.bx = 2;
         pc::int67(r);
         if (pc::hi(r.ax) == 0) {
-            // Its own page in the frame for the run, and the mapping that
+            // Its own pages in the frame for the run, and the mapping that
             // stood put back before it ends.
             handle = r.dx;
             r = pc::Regs{};
             r.ax = 0x4700, r.dx = handle;
             pc::int67(r);
-            r = pc::Regs{};
-            r.ax = 0x4400, r.bx = 0, r.dx = handle;
-            pc::int67(r);
-            for (uint16_t i = 0; i < 16; ++i) pc::poke8(frame, i, static_cast<uint8_t>(0x3C + i));
+            for (uint16_t p = 0; p < 2; ++p) {
+                r = pc::Regs{};
+                r.ax = static_cast<uint16_t>(0x4400 | p), r.bx = p, r.dx = handle;
+                pc::int67(r);
+                for (uint16_t i = 0; i < 16; ++i) pc::poke8(frame, static_cast<uint16_t>(p * 0x4000 + i), static_cast<uint8_t>(0x3C + p + i));
+            }
         }
     }
     uint16_t changed = probe_registers(static_cast<uint16_t>(ticks));
     bool mapping_kept = true;
     if (handle) {
-        for (uint16_t i = 0; i < 16; ++i) mapping_kept &= pc::peek8(frame, i) == static_cast<uint8_t>(0x3C + i);
+        for (uint16_t p = 0; p < 2; ++p)
+            for (uint16_t i = 0; i < 16; ++i)
+                mapping_kept &= pc::peek8(frame, static_cast<uint16_t>(p * 0x4000 + i)) == static_cast<uint8_t>(0x3C + p + i);
         r = pc::Regs{};
         r.ax = 0x4800, r.dx = handle;
         pc::int67(r);
