@@ -65,8 +65,6 @@ vesa_window:        .byte 0       # 0: window A, 1: window B
 vesa_pixel_bytes:   .word 0       # the screen's bytes a pixel, the file's too
 vesa_row_bytes:     .word 0       # a row's
 vesa_window_seg:    .word 0
-vesa_bank:          .word 0       # the window's position now
-vesa_saved_bank:    .word 0       # and where the program had it
 vesa_kept_bits:     .long 0       # a 32-bit pixel's colour bits
 vesa_granularity:   .long 0       # bytes
 vesa_window_last:   .word 0       # the window's last byte (64 KiB: FFFFh)
@@ -255,19 +253,17 @@ window_call:
     ret
 
 # Copies CX bytes of video memory from its byte EAX on to ES:DI through
-# the window, the bank moved where the bytes cross one; changes EAX, EBX,
-# CX, EDX, SI.
+# the window, the window moved to the bank of each part (a row's first
+# part or the rest of one that crosses a bank: the bank differs but at the
+# first row); changes EAX, EBX, CX, EDX, SI.
 copy_from_window:
     pushl %eax
     xorl %edx, %edx
     divl vesa_granularity    # EAX the bank, EDX the byte in it
     movw %dx, %si
-    cmpw vesa_bank, %ax
-    je 1f
-    movw %ax, vesa_bank
     movw %ax, %dx
     call set_window
-1:  popl %eax
+    popl %eax
     movw vesa_window_last, %dx
     subw %si, %dx                # what the window shows from there, less one
     cmpw %cx, %dx
@@ -280,14 +276,20 @@ copy_from_window:
     addl %edx, %eax
     pushw %cx
     movw %dx, %cx
-    shrw $2, %cx
-    rep movsl %fs:(%si), %es:(%di)
-    movw %dx, %cx
-    andw $3, %cx
-    rep movsb %fs:(%si), %es:(%di)
+    call copy_in_window
     popw %cx
     testw %cx, %cx
     jnz copy_from_window
+    ret
+
+# CX bytes from FS:SI to ES:DI, double words first.
+copy_in_window:
+    pushw %cx
+    shrw $2, %cx
+    rep movsl %fs:(%si), %es:(%di)
+    popw %cx
+    andw $3, %cx
+    rep movsb %fs:(%si), %es:(%di)
     ret
 
 # DS = CS but in batch_rows; ES the line buffer's segment.
@@ -298,24 +300,33 @@ vesa_rows:
     popw %ds
     movb $1, %bh                 # where the program has the window
     call window_call
-    movw %dx, vesa_saved_bank
-    movw %dx, vesa_bank
+    pushw %dx
     xorw %dx, %dx                # a row as read is no longer than stored
     movw LINE_BUFFER, %ax
     call batch_rows
     pushw %cs
     popw %ds
     movw vesa_window_seg, %fs
+    xorw %si, %si                # no row below: the first row's bank is set
 
+    # A row whose start lies in the bank of the row below (which ended at
+    # SI, and began in the bank it ended in) is copied from the window as
+    # it is; any other from its address, with the bank moved.
 5:  decw ROW(%bp)                # the next row up
-    movzwl ROW(%bp), %eax
+    movw OUT_AT(%bp), %di
+    movw vesa_row_bytes, %cx
+    subw %cx, %si
+    jc 1f                        # the row below crossed a bank
+    subw vesa_pitch, %si
+    jc 1f                        # this row starts in the bank before
+    call copy_in_window
+    jmp 2f
+1:  movzwl ROW(%bp), %eax
     addw vesa_start_line, %ax
     mull vesa_pitch
     addl vesa_start_bytes, %eax
-    movw OUT_AT(%bp), %di
-    movw vesa_row_bytes, %cx
     call copy_from_window
-    cmpb $4, vesa_pixel_bytes
+2:  cmpb $4, vesa_pixel_bytes
     jne 4f
     movl vesa_kept_bits, %eax
     movw OUT_AT(%bp), %di        # the bits outside the fields cleared
@@ -327,8 +338,8 @@ vesa_rows:
     jc 6f
     cmpw $0, ROW(%bp)
     jne 5b
-6:  pushfw                       # the bank back, the carry kept
-    movw vesa_saved_bank, %dx
+6:  popw %dx                     # the bank back, the carry kept
+    pushfw
     call set_window
     popfw
     popw %ds

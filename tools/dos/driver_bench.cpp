@@ -67,10 +67,10 @@ PC_PROGRAM_BUFFER(uint8_t, exec_block, 160)
 
 // The floors' buffer is a DOS memory block of its own for the run, so that
 // the resident helpers (`later`) keep no more than TESTDRV's small image.
-uint16_t allocate_buffer() {
+uint16_t allocate_buffer(uint16_t bytes) {
     pc::Regs r{};
     r.ax = 0x4800;
-    r.bx = (buffer_bytes + 4 + 15) / 16;
+    r.bx = static_cast<uint16_t>((bytes + 15ul) / 16);
     pc::int21(r);
     return (r.flags & pc::flag_carry) ? 0 : r.ax;
 }

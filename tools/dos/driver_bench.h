@@ -12,14 +12,16 @@ int bench_print_screen(int argc, char** argv);   // benchint5 PHASE
 int bench_capture_floor(int argc, char** argv);  // capfloor PHASE BYTES
 int bench_viewer_floor(int argc, char** argv);   // viewfloor PHASE FILE
 int bench_vesa_floor(int argc, char** argv);     // vesafloor PHASE FILE (driver_bench_vesa.cpp)
+int bench_vesa_capture_floor(int argc, char** argv);  // vesacapfloor PHASE BYTES (driver_bench_capture_vesa.cpp)
 int bench_clock_check(int argc, char** argv);    // clockcheck CYCLES
+int bench_int10_cost(int argc, char** argv);     // int10cost N (driver_bench_int10.cpp)
 
 // Shared by the floors (driver_bench.cpp).
 constexpr uint16_t buffer_bytes = 24000;   // the 16-colour viewer floor's blocks; the capture floor's buffer
 
-// A DOS block of buffer_bytes + 4 for the run (0 when DOS has none), and
-// its release.
-uint16_t allocate_buffer();
+// A DOS block of `bytes` (buffer_bytes + 4 unless told) for the run (0
+// when DOS has none), and its release.
+uint16_t allocate_buffer(uint16_t bytes = buffer_bytes + 4);
 void free_buffer(uint16_t seg);
 // The window's hooks of INT 21h and INT 10h on (window 'c' or 'v') or off.
 void hook(bool on, char window = 0);

@@ -32,9 +32,11 @@ namespace {
 constexpr uint16_t vesa_ok = 0x004F;
 constexpr uint16_t table_bytes = 1024;
 
+// The colour table and the controller's record lie in the run's buffer
+// block until the rows come (TESTDRV's segment has little room).
+constexpr uint16_t table_in_block = 0, controller_at = table_bytes;
+
 PC_PROGRAM_BUFFER(uint8_t, file_header, 118)
-PC_PROGRAM_BUFFER(uint8_t, colour_table, table_bytes)
-PC_PROGRAM_BUFFER(uint8_t, controller_record, 512)
 PC_PROGRAM_BUFFER(uint8_t, mode_record, 256)
 
 struct VesaMode {
@@ -48,9 +50,8 @@ struct VesaMode {
 
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
-uint16_t vesa_call(uint16_t ax, uint16_t cx, uint8_t* buffer) {
+uint16_t vesa_call(uint16_t ax, uint16_t cx, pc::FarPtr p) {
     pc::Regs r{};
-    pc::FarPtr p = pc::far_of(buffer);
     r.ax = ax, r.cx = cx, r.es = p.seg, r.di = p.off;
     pc::int10(r);
     return r.ax;
@@ -60,7 +61,7 @@ uint16_t vesa_call(uint16_t ax, uint16_t cx, uint8_t* buffer) {
 bool read_mode(uint16_t number, bool direct, VesaMode& v) {
     uint8_t* m = mode_record();
     for (int i = 0; i < 256; ++i) m[i] = 0;
-    if (vesa_call(0x4F01, number, m) != vesa_ok || (le16(m) & 0x13) != 0x13 || m[24] != 1) return false;
+    if (vesa_call(0x4F01, number, pc::far_of(m)) != vesa_ok || (le16(m) & 0x13) != 0x13 || m[24] != 1) return false;
     uint8_t bits = m[25], model = m[27];
     if (direct ? model != 6 || (bits != 24 && bits != 32) : model != 4 || bits != 8) return false;
     uint8_t window = (m[2] & 0x05) == 0x05 ? 0 : (m[3] & 0x05) == 0x05 ? 1 : 2;
@@ -78,13 +79,14 @@ bool read_mode(uint16_t number, bool direct, VesaMode& v) {
     return true;
 }
 
-// The smallest listed mode of the format that holds w x h.
-bool find_mode(bool direct, uint32_t w, uint32_t h, VesaMode& best) {
-    uint8_t* info = controller_record();
-    for (int i = 0; i < 512; ++i) info[i] = 0;
-    info[0] = 'V', info[1] = 'B', info[2] = 'E', info[3] = '2';
-    if (vesa_call(0x4F00, 0, info) != vesa_ok) return false;
-    uint16_t list_off = le16(info + 14), list_seg = le16(info + 16);
+// The smallest listed mode of the format that holds w x h (the
+// controller's record at seg:controller_at).
+bool find_mode(bool direct, uint32_t w, uint32_t h, uint16_t seg, VesaMode& best) {
+    for (uint16_t i = 0; i < 512; ++i) pc::poke8(seg, static_cast<uint16_t>(controller_at + i), 0);
+    pc::poke16(seg, controller_at, 'V' | 'B' << 8);
+    pc::poke16(seg, controller_at + 2, 'E' | '2' << 8);
+    if (vesa_call(0x4F00, 0, pc::FarPtr{controller_at, seg}) != vesa_ok) return false;
+    uint16_t list_off = pc::peek16(seg, controller_at + 14), list_seg = pc::peek16(seg, controller_at + 16);
     bool found = false;
     for (uint16_t i = 0; i < 512; ++i) {
         uint16_t number = pc::peek16(list_seg, static_cast<uint16_t>(list_off + 2 * i));
@@ -161,14 +163,16 @@ int bench_vesa_floor(int argc, char** argv) {
     if (argc < 3 || argc > 4 || !number(argv[1], 0xFFFF, phase)) return 1;
     bool screen_bytes = argc == 4 && argv[3][0] == 's';
     uint8_t* header = file_header();
+    uint16_t seg = allocate_buffer();
+    if (!seg) return 2;
     bool failed;
     uint16_t handle = dos(0x3D00, 0, 0, argv[2], &failed);
-    if (failed) return 2;
+    if (failed) return free_buffer(seg), 2;
     dos(0x3F00, handle, 118, header);
     uint32_t table_at = 14 + le32(header + 14);
     dos(0x4200, handle, static_cast<uint16_t>(table_at >> 16), pc::FarPtr{static_cast<uint16_t>(table_at), 0});
-    for (uint16_t i = 0; i < table_bytes; ++i) colour_table()[i] = 0;
-    dos(0x3F00, handle, table_bytes, colour_table());
+    for (uint16_t i = 0; i < table_bytes; ++i) pc::poke8(seg, static_cast<uint16_t>(table_in_block + i), 0);
+    dos(0x3F00, handle, table_bytes, pc::FarPtr{table_in_block, seg});
     dos(0x3E00, handle, 0, nullptr);
     uint32_t off_bits = le32(header + 10);
     int32_t width = static_cast<int32_t>(le32(header + 18));
@@ -178,20 +182,18 @@ int bench_vesa_floor(int argc, char** argv) {
     int32_t image_rows = top_down ? -height : height;
     VesaMode v{};
     if (width < 1 || image_rows < 1 || (bits != 8 && bits != 24) || le32(header + 30) != 0 ||
-        !find_mode(bits == 24, static_cast<uint32_t>(width), static_cast<uint32_t>(image_rows), v))
-        return 2;
+        !find_mode(bits == 24, static_cast<uint32_t>(width), static_cast<uint32_t>(image_rows), seg, v))
+        return free_buffer(seg), 2;
     int16_t w = width < v.width ? static_cast<int16_t>(width) : static_cast<int16_t>(v.width);
     int16_t rows = image_rows < v.height ? static_cast<int16_t>(image_rows) : static_cast<int16_t>(v.height);
     int32_t length = (width * bits + 31) / 32 * 4;
     uint16_t stored = static_cast<uint16_t>(w * (bits / 8));
     uint16_t copied = screen_bytes ? static_cast<uint16_t>(w * (v.bits / 8)) : stored;
-    if (length > static_cast<int32_t>(vuex::input_buffer_size)) return 2;
+    if (length > static_cast<int32_t>(vuex::input_buffer_size)) return free_buffer(seg), 2;
     uint16_t per_read = static_cast<uint16_t>(vuex::input_buffer_size / length);
-    if ((per_read - 1) * length + copied > buffer_bytes + 4) return 2;
+    if ((per_read - 1) * length + copied > buffer_bytes + 4) return free_buffer(seg), 2;
     // The stored rows drawn: bottom-up files from (image_rows - rows) on.
     uint32_t first = off_bits + static_cast<uint32_t>(top_down ? 0 : image_rows - rows) * static_cast<uint32_t>(length);
-    uint16_t seg = allocate_buffer();
-    if (!seg) return 2;
 
     wait_phase(static_cast<uint16_t>(phase));
     hook(true, 'v');
@@ -203,13 +205,19 @@ int bench_vesa_floor(int argc, char** argv) {
     handle = dos(0x3D00, 0, 0, argv[2], &failed);
     if (r.ax != vesa_ok || failed) return pc::set_video_mode(saved), hook(false), free_buffer(seg), 2;
     if (bits == 8) {
-        const uint8_t* t = colour_table();
+        // Red, green, blue of each entry, 6 bits, FS loaded once.
         pc::out8(vga::dac_write_index, 0);
-        for (uint16_t i = 0; i < 256; ++i, t += 4) {
-            pc::out8(vga::dac_data, static_cast<uint8_t>(t[2] >> 2));
-            pc::out8(vga::dac_data, static_cast<uint8_t>(t[1] >> 2));
-            pc::out8(vga::dac_data, static_cast<uint8_t>(t[0] >> 2));
-        }
+        uint16_t t = table_in_block, port = vga::dac_data, end = table_in_block + table_bytes;
+        asm volatile(
+            "movw %w3, %%fs\n"
+            "1:\n\t"
+            "movb %%fs:2(%%bx), %%al\n\tshrb $2, %%al\n\toutb %%al, %%dx\n\t"
+            "movb %%fs:1(%%bx), %%al\n\tshrb $2, %%al\n\toutb %%al, %%dx\n\t"
+            "movb %%fs:(%%bx), %%al\n\tshrb $2, %%al\n\toutb %%al, %%dx\n\t"
+            "addw $4, %%bx\n\tcmpw %w2, %%bx\n\tjb 1b"
+            : "+b"(t)
+            : "d"(port), "r"(end), "r"(seg)
+            : "ax", "cc", "memory");
     }
     dos(0x4200, handle, static_cast<uint16_t>(first >> 16), pc::FarPtr{static_cast<uint16_t>(first), 0});
     *current_bank() = 0xFFFF;

@@ -49,6 +49,8 @@ const Command commands[] = {
     {"capfloor", "capfloor PHASE BYTES  time the capture floor, rows a write as BYTES hold", bench_capture_floor},
     {"viewfloor", "viewfloor PHASE FILE  time the viewer floor for FILE", bench_viewer_floor},
     {"vesafloor", "vesafloor PHASE FILE [screen]  time the VESA viewer floor for an 8- or 24-bit FILE", bench_vesa_floor},
+    {"vesacapfloor", "vesacapfloor PHASE BYTES  time the capture floor of the VESA mode on", bench_vesa_capture_floor},
+    {"int10cost", "int10cost N      time N calls of INT 10h 0Fh and of 4F05h", bench_int10_cost},
     {"clockcheck", "clockcheck CYCLES  busy loops timed by stamps and by ticks", bench_clock_check},
     {"int5", "int5             raise INT 05h (print screen)", raise_print_screen},
     {"wait", "wait N           wait N timer ticks", wait_for_ticks},
