@@ -52,8 +52,6 @@ struct StepCalls {
     uint8_t read_back[record_bytes];
     uint8_t sector[sector_bytes];
     uint8_t sector_unstepped[sector_bytes];
-    uint8_t absolute[sector_bytes];
-    uint8_t absolute_unstepped[sector_bytes];
     bool absolute_unstepped_read;
     uint16_t video_unstepped;
 };
@@ -111,16 +109,19 @@ const StepCall step_table[] = {
      [](pc::Regs& r) {
          // Its reference read, unstepped, here: DOS knows the drive once
          // the file calls have used it (FreeDOS fails the read before).
-         absolute_read(r, calls.absolute_unstepped);
+         // The file's two buffers hold both reads: its calls are judged by
+         // now, and TESTDRV's one segment has no room for two more.
+         static_assert(record_bytes == sector_bytes, "the file's buffers hold a sector");
+         absolute_read(r, calls.read_back);
          step_interrupt(&r, 0x25);
          calls.absolute_unstepped_read = !(r.flags & pc::flag_carry);
          r = pc::Regs{};
-         absolute_read(r, calls.absolute);
+         absolute_read(r, calls.written);
      },
      [](const pc::Regs& r) {
          if ((r.flags & pc::flag_carry) || !calls.absolute_unstepped_read) return false;
          for (uint16_t i = 0; i < sector_bytes; ++i)
-             if (calls.absolute[i] != calls.absolute_unstepped[i]) return false;
+             if (calls.written[i] != calls.read_back[i]) return false;
          return true;
      }},
 };
