@@ -14,16 +14,17 @@
 # green, red from the first byte.  A planar 16-colour mode that the VGA's
 # registers describe (VGA-compatible, a plane at most 64 KiB) goes to the
 # planar reader.  The file: 8 bits with the DAC's colours; 15 and 16 bits
-# as a 16-bit file with the colour fields' masks after the header, 32 bits
-# as a 32-bit file, with masks unless blue, green, red from the first
-# byte; 24 bits as they are.
+# as a 16-bit file, with the colour fields' masks after the header unless
+# they are 5-5-5 from bit 10 down; 32 bits as a 32-bit file, with masks
+# unless blue, green, red from the first byte; 24 bits as they are.
 #
 # vesa_rows, called by write_screen_image once the header is written:
 # rows bottom-up from the display start, each copied out of the window
 # (A, or B where only B is readable) with the bank moved by 4F05h where
 # the row crosses one (never the record's window function), the bits
 # outside the colour fields cleared (a 32-bit screen's reserved byte never
-# reaches the file; a 15-bit screen's spare bit lies outside the masks).
+# reaches the file; a 15-bit screen's spare bit lies outside its fields,
+# where a 16-bit file's decoder takes none).
 # The rows go out when the write's rows are all there
 # (row_stored); the bank is put back where the program had it (read with
 # 4F05h BH=01h first), whatever the outcome.  Carry set at the first
@@ -144,24 +145,28 @@ vesa_ds_is_cs:                   # DS = CS from here on (see vesa_rows)
     cmpb $6, %ch
     jne 8b
     movb %cl, %bl
+    subb $16, %bl                # 15, 16, 24, 32 bits: FFh, 0, 8, 16
     cmpb $15, %cl
     je 1f
+    cmpb $16, %bl
+    ja 8b
     testb $7, %bl
     jnz 8b
-    cmpb $16, %bl
-    jb 8b
-    cmpb $32, %bl
-    ja 8b
-1:  addb $7, %bl
+1:  addb $16 + 7, %bl
     shrb $3, %bl                 # bytes a pixel: 2, 3 or 4
-    # The fields' masks (the file's header_masks); 24 and 32 bits: blue,
-    # green, red from the first byte makes the plain file.
+    # The fields' masks (the file's header_masks).  The fields where the
+    # plain file has them make the plain file: 5 bits at 10, 5 at 5, 5 at
+    # 0 in 16 bits; 8 at 16, 8 at 8, 8 at 0 in 24 and 32 (blue, green,
+    # red from the first byte).  Other fields go in the masks.
     leaw RED_SIZE(%di), %si
+    movl $0x08081008, %eax       # red size and position, green's
     cmpb $2, %bl
-    je 1f
-    cmpl $0x08081008, %es:(%si)  # 8 bits at 16, 8 at 8, 8 at 0
+    jne 6f
+    movl $0x05050A05, %eax
+6:  cmpl %eax, %es:(%si)
     jne 2f
-    cmpw $0x0008, %es:4(%si)
+    cbw                          # blue: the same size, at 0
+    cmpw %ax, %es:4(%si)
     je 3f
 2:  cmpb $3, %bl
     je 8b                        # a 24-bit file holds blue, green, red only
@@ -267,11 +272,11 @@ copy_from_window:
     movw vesa_window_last, %dx
     subw %si, %dx                # what the window shows from there, less one
     cmpw %cx, %dx
-    jae 2f
-    incw %dx
-    jmp 3f
-2:  movw %cx, %dx
-3:  subw %dx, %cx
+    jb 2f
+    movw %cx, %dx                # all CX bytes, less one as DX counts until
+    decw %dx                     # here (64 KiB of window fits no word)
+2:  incw %dx
+    subw %dx, %cx
     movzwl %dx, %edx
     addl %edx, %eax
     pushw %cx

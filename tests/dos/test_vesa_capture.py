@@ -165,11 +165,13 @@ class VesaCapture(PCTestCase):
                 if bits == 8:
                     self.assertEqual((file_bits, compression), (8, 0))
                     kept = (8, 8, 8)
+                elif file_bits == 16 and compression == 0:
+                    kept = (5, 5, 5)                        # the plain 16-bit file
                 elif file_bits == 16:
-                    # A 15- or 16-bit screen: its fields' widths, from the masks.
+                    # A 16-bit screen: its fields' widths, from the masks.
                     self.assertEqual(compression, 3)
                     kept = tuple(bin(m).count("1") for m in struct.unpack_from("<3I", header, 54))
-                    self.assertIn(kept, ((5, 5, 5), (5, 6, 5)))
+                    self.assertEqual(kept, (5, 6, 5))
                 else:
                     self.assertIn(file_bits, (24, 32))      # the screen's own
                     kept = (8, 8, 8)

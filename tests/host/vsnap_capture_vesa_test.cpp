@@ -62,6 +62,8 @@ TEST_F(Vesa, ModesAsTheyLook) {
     };
     sim::VesaMode bgr32 = sim::direct_mode(0x142, 640, 480, 32);
     bgr32.red_position = 0, bgr32.blue_position = 16;
+    sim::VesaMode bgr555 = sim::direct_mode(0x110, 640, 480, 15);
+    bgr555.red_position = 0, bgr555.blue_position = 10;
     sim::VesaMode wide565 = sim::direct_mode(0x111, 640, 480, 16);
     wide565.red_position = 10, wide565.red_size = 6, wide565.green_position = 5, wide565.green_size = 5;
     const Case cases[] = {
@@ -73,7 +75,8 @@ TEST_F(Vesa, ModesAsTheyLook) {
          [](sim::VesaBios& v) { v.start_x = 13, v.start_y = 7, v.pitch_padding = 256; }, 8, 0, 0xFF},
         {"640x480x16, a logical scan line longer than the record's", sim::direct_mode(0x111, 640, 480, 16),
          [](sim::VesaBios& v) { v.logical_padding = 320; }, 16, 3, 0xFFFF},
-        {"640x480x15 as 5-5-5", sim::direct_mode(0x110, 640, 480, 15), bios(64, 64), 16, 3, 0xFFFF},
+        {"640x480x15, the plain 16-bit file's 5-5-5", sim::direct_mode(0x110, 640, 480, 15), bios(64, 64), 16, 0, 0xFFFF},
+        {"15 bits, red and blue swapped", bgr555, bios(64, 64), 16, 3, 0xFFFF},
         {"800x600x16 with masks", sim::direct_mode(0x114, 800, 600, 16), bios(32, 64), 16, 3, 0xFFFF},
         {"16 bits, 6-5-5 fields", wide565, bios(64, 64), 16, 3, 0xFFFF},
         {"640x480x24, pixels across banks", sim::direct_mode(0x112, 640, 480, 24), bios(64, 64), 24, 0, 0xFFFFFF},
