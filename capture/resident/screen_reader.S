@@ -444,10 +444,11 @@ write_screen_image:
     movb $0, %ch
     movzwl %cs:screen_width, %eax
     movl %eax, %es:BMP_WIDTH(%di)
-    mulw %cx                     # (below 64 KiB: DX 0)
-    addl $31, %eax
-    shrl $5, %eax
-    shll $2, %eax                # a row's bytes, padded to 4
+    mulw %cx                     # DX:AX a row's bits (2560 x 32: 80 Ki)
+    addw $31, %ax
+    adcw $0, %dx
+    shrdw $3, %dx, %ax
+    andb $0xFC, %al              # a row's bytes, padded to 4
     movw %ax, STRIDE(%bp)
     movzwl ROW(%bp), %ecx
     movl %ecx, %es:BMP_HEIGHT(%di)

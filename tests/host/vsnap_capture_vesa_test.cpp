@@ -83,6 +83,9 @@ TEST_F(Vesa, ModesAsTheyLook) {
         {"800x600x32, reserved bytes set, start fails", sim::direct_mode(0x115, 800, 600, 32),
          [](sim::VesaBios& v) { v.start_fails = true, v.start_x = 5, v.start_y = 5; }, 32, 0, 0xFFFFFF},
         {"32 bits, red and blue swapped", bgr32, bios(32, 64), 32, 3, 0xFFFFFF},
+        // 2560 pixels of 32 bits (QEMU's BIOS lists 2560x1600x32): a row of
+        // 80 Ki bits, shortened here to the simulated video memory.
+        {"2560x24x32, rows of more than 64 Ki bits", sim::direct_mode(0x18C, 2560, 24, 32), bios(64, 64), 32, 0, 0xFFFFFF},
         {"800x600x8, a BIOS that changes BP", packed(0x103, 800, 600), [](sim::VesaBios& v) { v.changes_bp = true; }, 8, 0, 0xFF},
     };
     for (const Case& c : cases) {
@@ -105,7 +108,7 @@ TEST_F(Vesa, ModesAsTheyLook) {
         EXPECT_EQ(b.bits(), c.file_bits);
         EXPECT_EQ(b.compression(), c.compression);
         EXPECT_EQ(b.le32(2), b.d.size());
-        EXPECT_EQ(b.le32(10) + b.stride() * b.height(), b.d.size());
+        ASSERT_EQ(b.le32(10) + b.stride() * b.height(), b.d.size());
         if (c.compression == 3) {
             const uint8_t f[] = {c.mode.red_size, c.mode.red_position, c.mode.green_size, c.mode.green_position,
                                  c.mode.blue_size, c.mode.blue_position};
