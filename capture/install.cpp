@@ -66,8 +66,7 @@ bool fill_ems_pages(uint16_t handle, uint16_t pages, uint16_t frame, const Insta
         write_far(block::capture_entry_ptr, frame, layout::capture_entry_offset());
         write_far(block::line_buffer, frame, sizes.image);
         write_far(block::private_stack, frame, ems_stack_top_of(pages));
-        pc::image_write16(block::line_buffer_size,
-                          pages == ems_copy_pages ? sizes.ems_line_buffer : sizes.ems_one_page_line_buffer);
+        pc::image_write16(block::line_buffer_size, sizes.ems_line_buffer(pages));
         pc::image_write16(block::ems_last_page, static_cast<uint16_t>(pages - 1));
         pc::far_copy(pc::FarPtr{0, frame}, pc::FarPtr{0, pc::code_seg()}, sizes.image);
     }

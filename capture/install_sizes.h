@@ -21,18 +21,20 @@ constexpr uint16_t private_stack_bytes = 288;
 constexpr uint16_t ems_page_bytes = 0x4000;
 constexpr uint16_t ems_copy_pages = 2;
 constexpr uint16_t ems_stack_top = 0x7FF0;
+// The stack's top in the copy's `pages` (2, or the one a manager had free).
 constexpr uint16_t ems_stack_top_of(uint16_t pages) {
-    return static_cast<uint16_t>(pages * ems_page_bytes - (ems_copy_pages * ems_page_bytes - ems_stack_top));
+    return static_cast<uint16_t>(ems_stack_top - (ems_copy_pages - pages) * ems_page_bytes);
 }
-static_assert(ems_stack_top_of(ems_copy_pages) == ems_stack_top, "the stack's top in the copy's pages");
 
 struct InstallSizes {
     uint16_t image;            // the resident image, 0 to resident_end
     uint16_t stub;             // the part that stays in DOS memory with EMS
     uint16_t whole_block;      // image, line buffer and stack, in paragraphs' bytes
     uint16_t buffer_block;     // line buffer and stack alone
-    uint16_t ems_line_buffer;  // line_buffer_size in the copy's two expanded-memory pages
-    uint16_t ems_one_page_line_buffer;  // and when it has one page only
+    // line_buffer_size in the copy's `pages` expanded-memory pages
+    uint16_t ems_line_buffer(uint16_t pages) const {
+        return static_cast<uint16_t>(ems_stack_top_of(pages) - private_stack_bytes - image);
+    }
 };
 
 // `image` and `stub` are the link's resident_end and stub_end.
@@ -42,8 +44,6 @@ inline InstallSizes install_sizes(uint16_t image, uint16_t stub) {
         stub,
         static_cast<uint16_t>((image + line_buffer_bytes + private_stack_bytes + 15) & ~15u),
         static_cast<uint16_t>(line_buffer_bytes + private_stack_bytes),
-        static_cast<uint16_t>(ems_stack_top - private_stack_bytes - image),
-        static_cast<uint16_t>(ems_stack_top_of(1) - private_stack_bytes - image),
     };
 }
 
